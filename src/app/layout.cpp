@@ -1,0 +1,155 @@
+// Main window layout: the ten-control strip laid out by weight, the radio
+// button tooltips, the status bar, the list's place and the minimum size
+// (user32 windows, comctl32 status bar and tooltip).
+#include "app/layout.h"
+
+#include <commctrl.h>
+#include <cstring>
+#include <iterator>
+
+const ControlSpec controlTable[] = {
+    // weight caption    id                className   style       check tip
+    {1, "Send",    IDC_SEND,         "Button",   0x00020C09, 1, ""},
+    {1, "Post",    IDC_POST,         "Button",   0x00000C09, 0, ""},
+    {1, "Lresult", IDC_RESULT_LABEL, "Static",   0x00000200, 0, ""},
+    {1, "",        IDC_RESULT,       "Edit",     0x00000080, 0, ""},
+    {1, "Msg",     IDC_MSG_LABEL,    "Static",   0x00000200, 0, ""},
+    {4, "",        IDC_MSG,          "ComboBox", 0x00210143, 0, ""},
+    {1, "wParam",  IDC_WPARAM_LABEL, "Static",   0x00000200, 0, ""},
+    {1, "",        IDC_WPARAM,       "Edit",     0x00010080, 0, ""},
+    {1, "lParam",  IDC_LPARAM_LABEL, "Static",   0x00000200, 0, ""},
+    {1, "",        IDC_LPARAM,       "Edit",     0x00010080, 0, ""},
+};
+static_assert(std::size(controlTable) == CONTROL_COUNT, "the strip has ten controls");
+static_assert(sizeof(TOOLINFOA) == 48, "TOOLINFOA is 48 bytes on this platform");
+
+HWND controlWindows[CONTROL_COUNT];
+HWND statusBar;
+int32_t statusBarHeight;
+HWND tooltip;
+int32_t listHeight;
+int32_t minTrackWidth;
+int32_t minTrackHeight;
+
+static int32_t TotalWeight()
+{
+    int32_t total = 0;
+    for (const ControlSpec& spec : controlTable) total += spec.weight;
+    return total;
+}
+
+static bool IsComboBox(const ControlSpec& spec) { return strcmp(spec.className, "ComboBox") == 0; }
+
+RECT StripCell(int clientLeft, int clientWidth, size_t index)
+{
+    const int32_t total = TotalWeight();
+    RECT cell = {clientLeft, 0, clientLeft, STRIP_HEIGHT};
+    for (size_t i = 0;; ++i) {
+        cell.right = cell.left + (clientWidth * controlTable[i].weight) / total;
+        if (i == index) break;
+        OffsetRect(&cell, cell.right - cell.left, 0);
+    }
+    if (IsComboBox(controlTable[index]))
+        cell.bottom = cell.top + 6 * (cell.bottom - cell.top);
+    return cell;
+}
+
+static void AddTooltip(HWND main, HWND control, const ControlSpec& spec)
+{
+    TOOLINFOA info = {};
+    info.cbSize   = sizeof info;
+    info.uFlags   = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd     = main;
+    info.uId      = (UINT_PTR)control;
+    GetClientRect(main, &info.rect);
+    info.lpszText = const_cast<char*>(spec.tipText[0] ? spec.tipText : spec.caption);
+    SendMessageA(tooltip, TTM_DELTOOLA, 0, (LPARAM)&info);
+    SendMessageA(tooltip, TTM_ADDTOOLA, 0, (LPARAM)&info);
+}
+
+void CreateControlStrip(HWND main, const AppState* state)
+{
+    RECT client;
+    GetClientRect(main, &client);
+    const int width = client.right - client.left;
+    for (size_t i = 0; i < CONTROL_COUNT; ++i) {
+        const ControlSpec& spec = controlTable[i];
+        RECT cell = StripCell(client.left, width, i);
+        HWND control = CreateWindowExA(WS_EX_CLIENTEDGE, spec.className, spec.caption,
+                                       spec.style | WS_CHILD | WS_VISIBLE, cell.left, cell.top,
+                                       cell.right - cell.left, cell.bottom - cell.top, main,
+                                       (HMENU)(INT_PTR)spec.id, state->instance, nullptr);
+        controlWindows[i] = control;
+        SendMessageA(control, WM_SETFONT, (WPARAM)state->uiFont, TRUE);
+        if (strcmp(spec.className, "Button") == 0) {
+            SendMessageA(control, BM_SETCHECK, spec.initialCheck, 0);
+            if (tooltip) AddTooltip(main, control, spec);
+        }
+    }
+}
+
+void LayoutControlStrip(HWND main)
+{
+    RECT client;
+    GetClientRect(main, &client);
+    for (size_t i = 0; i < CONTROL_COUNT; ++i) {
+        RECT cell = StripCell(client.left, client.right - client.left, i);
+        MoveWindow(controlWindows[i], cell.left, cell.top, cell.right - cell.left,
+                   cell.bottom - cell.top, TRUE);
+    }
+}
+
+void CreateStatusBarAndStrip(HWND main, const AppState* state)
+{
+    statusBar = CreateWindowExA(WS_EX_CLIENTEDGE, STATUSCLASSNAMEA, "",
+                                WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, main, nullptr,
+                                state->instance, nullptr);
+    RECT bar;
+    GetWindowRect(statusBar, &bar);
+    statusBarHeight = bar.bottom - bar.top;
+
+    tooltip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, main, nullptr,
+                              state->instance, nullptr);
+    SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, 200);
+    SendMessageA(tooltip, TTM_ACTIVATE, FALSE, 0);
+    CreateControlStrip(main, state);
+    SendMessageA(tooltip, TTM_ACTIVATE, TRUE, 0);
+}
+
+void ComputeListHeight(HWND main)
+{
+    RECT client;
+    GetClientRect(main, &client);
+    listHeight = client.bottom - statusBarHeight - client.top - STRIP_HEIGHT;
+}
+
+void ComputeMinimumSize(HWND main)
+{
+    RECT window, client;
+    GetWindowRect(main, &window);
+    GetClientRect(main, &client);
+    minTrackWidth  = (window.right - window.left) - (client.right - client.left);
+    minTrackHeight = (window.bottom - window.top) - (client.bottom - client.top) +
+                     statusBarHeight + 104;
+}
+
+LRESULT OnSize(HWND main, HWND listView)
+{
+    RECT client;
+    GetClientRect(main, &client);
+    ComputeListHeight(main);
+    LayoutControlStrip(main);
+    MoveWindow(listView, client.left, STRIP_HEIGHT, client.right - client.left, listHeight, TRUE);
+    MoveWindow(statusBar, client.left, client.bottom - statusBarHeight, client.right - client.left,
+               statusBarHeight, TRUE);
+    return 0;
+}
+
+LRESULT OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    info->ptMinTrackSize.x = minTrackWidth;
+    info->ptMinTrackSize.y = minTrackHeight;
+    return 0;
+}

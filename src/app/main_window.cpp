@@ -1,0 +1,113 @@
+// The main window: its class, the fixed creation sequence that assembles the
+// user interface, and the routing of its messages to the subsystems (user32).
+#include "app/main_window.h"
+
+#include "app/layout.h"
+#include "app/menu_tray.h"
+#include "dispatch/catalog.h"
+#include "dispatch/pick_send.h"
+#include "inspect/hierarchy.h"
+#include "inspect/overlay.h"
+#include "inspect/tick.h"
+
+#include <commctrl.h>
+
+static AppState* app;
+
+static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA is 48 bytes on this platform");
+
+AppState* MainAppState() { return app; }
+
+ATOM RegisterMainClass(HINSTANCE instance)
+{
+    WNDCLASSEXA windowClass   = {};
+    windowClass.cbSize        = sizeof windowClass;
+    windowClass.style         = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc   = MainWndProc;
+    windowClass.hInstance     = instance;
+    windowClass.hIcon         = (HICON)LoadImageA(instance, MAKEINTRESOURCEA(IDI_TOLVANE), IMAGE_ICON,
+                                                  0, 0, LR_SHARED | LR_DEFAULTSIZE);
+    windowClass.hCursor       = (HCURSOR)LoadImageA(nullptr, IDC_ARROW, IMAGE_CURSOR, 0, 0,
+                                                    LR_SHARED | LR_DEFAULTSIZE);
+    windowClass.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = MAIN_CLASS_NAME;
+    return RegisterClassExA(&windowClass);
+}
+
+HWND CreateMainWindow(AppState* state)
+{
+    return CreateWindowExA(WS_EX_CONTROLPARENT, MAIN_CLASS_NAME, "Tolvane", WS_OVERLAPPEDWINDOW,
+                           CW_USEDEFAULT, CW_USEDEFAULT, 640, 200, nullptr, nullptr, state->instance,
+                           state);
+}
+
+static LRESULT OnCreate(HWND window, const CREATESTRUCTA* create)
+{
+    app                 = (AppState*)create->lpCreateParams;
+    app->mainWindow     = window;
+    app->borderChoice   = ID_BORDER_2;
+    app->zOrderChoice   = ID_ZORDER_NORMAL;
+    app->intervalIndex  = 0;
+    app->pickMode       = ID_MODE_FOLLOW;
+    app->mainVisibility = ID_MAIN_SHOW;
+    InitMenuTray(app);
+    InitPickSend(app);
+
+    AddTrayIcon();
+    CreateStatusBarAndStrip(window, app);
+
+    ComputeListHeight(window);
+    RECT client;
+    GetClientRect(window, &client);
+    CreateHierarchyList(window, app, client.left, STRIP_HEIGHT, client.right - client.left,
+                        listHeight);
+
+    HWND combo = GetDlgItem(window, IDC_MSG);
+    InsertListColumns();
+    FillMessageCombo(combo);
+
+    ApplyZOrder();
+    app->listView = listView;
+    ComputeMinimumSize(window);
+    app->overlayWindow = CreateOverlay(app, window);
+    StartTracking(app);
+    return 0;
+}
+
+static LRESULT OnNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const NMHDR* header = (const NMHDR*)lParam;
+    if (header->hwndFrom == listView && header->code == (UINT)NM_CLICK) return OnListClick();
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+static LRESULT OnClose(HWND window)
+{
+    RemoveTrayIcon();
+    DestroyWindow(window);
+    return 1;
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:         return OnCreate(window, (const CREATESTRUCTA*)lParam);
+    case WM_DESTROY:        PostQuitMessage(0); return 0;
+    case WM_SIZE:           return OnSize(window, listView);
+    case WM_CLOSE:          return OnClose(window);
+    case WM_GETMINMAXINFO:  return OnGetMinMaxInfo((MINMAXINFO*)lParam);
+    case WM_NOTIFY:         return OnNotify(window, message, wParam, lParam);
+    case WM_CONTEXTMENU:    return OnContextMenu(window, message, wParam, lParam);
+    case WM_COMMAND:        return OnCommand(wParam);
+    case WM_SYSCOMMAND:     return OnSysCommand(window, message, wParam, lParam);
+    case WM_TIMER:          return OnTrackTick();
+    case WM_MOUSEMOVE:      return OnPickMouseMove(lParam);
+    case WM_LBUTTONUP:      return OnPickButtonUp(lParam);
+    case WM_ENTERSIZEMOVE:  return OnEnterSizeMove();
+    case WM_EXITSIZEMOVE:   return OnExitSizeMove();
+    case WM_TRAY_CALLBACK:  return OnTrayCallback(lParam);
+    default:                break;
+    }
+    if (message == taskbarCreatedMsg && taskbarCreatedMsg != 0) return OnTaskbarCreated();
+    return DefWindowProcA(window, message, wParam, lParam);
+}

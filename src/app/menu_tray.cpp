@@ -1,0 +1,213 @@
+// The notification-area icon (shell32), the one context menu, every
+// WM_COMMAND id of the main window, hiding to the tray and the about box
+// (user32 menus, message boxes and window placement).
+#include "app/menu_tray.h"
+
+#include "dispatch/pick_send.h"
+#include "inspect/overlay.h"
+#include "inspect/tick.h"
+
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+static AppState* app;
+
+// The version-3 record: everything up to, not including, the balloon icon.
+constexpr DWORD TRAY_RECORD_SIZE = 504;
+static_assert(offsetof(NOTIFYICONDATAA, hBalloonIcon) == TRAY_RECORD_SIZE, "NOTIFYICONDATAA v3");
+constexpr UINT TRAY_ICON_ID = 0x8001;
+
+static NOTIFYICONDATAA TrayRecord()
+{
+    NOTIFYICONDATAA record;
+    memset(&record, 0, sizeof record);
+    record.cbSize           = TRAY_RECORD_SIZE;
+    record.uID              = TRAY_ICON_ID;
+    record.uFlags           = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    record.uCallbackMessage = WM_TRAY_CALLBACK;
+    strcpy(record.szTip, "Tolvane");
+    return record;
+}
+
+NOTIFYICONDATAA trayIconData = TrayRecord();
+UINT taskbarCreatedMsg;
+
+static_assert(sizeof(MENUITEMINFOA) == 48, "MENUITEMINFOA is 48 bytes on this platform");
+static_assert(sizeof(MSGBOXPARAMSA) == 40, "MSGBOXPARAMSA is 40 bytes on this platform");
+
+constexpr UINT TEXT_MASK = MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
+#define MENU_TEXT(id, text) {sizeof(MENUITEMINFOA), TEXT_MASK, 0, 0, id, nullptr, nullptr, nullptr, 0, const_cast<char*>(text), 0, nullptr}
+#define MENU_SEPARATOR      {sizeof(MENUITEMINFOA), MIIM_FTYPE, MFT_SEPARATOR, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr}
+
+static MENUITEMINFOA menuItems[] = {
+    MENU_TEXT(ID_CLOSE_MENU,     "メニュー閉じる"),
+    MENU_SEPARATOR,
+    MENU_TEXT(ID_INTERVAL_250,   "0.25秒"),
+    MENU_TEXT(ID_INTERVAL_500,   "0.5秒"),
+    MENU_TEXT(ID_INTERVAL_1000,  "1秒"),
+    MENU_SEPARATOR,
+    MENU_TEXT(ID_BORDER_1,       "枠線幅 = 1"),
+    MENU_TEXT(ID_BORDER_2,       "枠線幅 = 2"),
+    MENU_SEPARATOR,
+    MENU_TEXT(ID_MAIN_SHOW,      "主画面表示"),
+    MENU_TEXT(ID_MAIN_HIDE,      "主画面非表示"),
+    MENU_SEPARATOR,
+    MENU_TEXT(ID_ZORDER_NORMAL,  "普通"),
+    MENU_TEXT(ID_ZORDER_TOPMOST, "最前面"),
+    MENU_SEPARATOR,
+    MENU_TEXT(ID_EXIT,           "終了"),
+    MENU_TEXT(ID_ABOUT,          "バージョン情報"),
+};
+static_assert(std::size(menuItems) == 17, "the context menu has 17 items");
+
+static MSGBOXPARAMSA aboutBox = {sizeof(MSGBOXPARAMSA), nullptr, nullptr,
+                                 "Tolvane\nVer 2,1,2012,1002\nRelease", "バージョン情報",
+                                 MB_USERICON, MAKEINTRESOURCEA(IDI_TOLVANE), 0, nullptr,
+                                 MAKELANGID(LANG_JAPANESE, SUBLANG_NEUTRAL)};
+
+void InitMenuTray(AppState* state) { app = state; }
+
+void AddTrayIcon()
+{
+    taskbarCreatedMsg   = RegisterWindowMessageA("TaskbarCreated");
+    trayIconData.hWnd   = app->mainWindow;
+    trayIconData.hIcon  = (HICON)LoadImageA(app->instance, MAKEINTRESOURCEA(IDI_TOLVANE), IMAGE_ICON,
+                                            0, 0, LR_SHARED | LR_DEFAULTSIZE);
+    Shell_NotifyIconA(NIM_ADD, &trayIconData);
+}
+
+void RemoveTrayIcon() { Shell_NotifyIconA(NIM_DELETE, &trayIconData); }
+
+LRESULT OnTaskbarCreated()
+{
+    Shell_NotifyIconA(NIM_ADD, &trayIconData);
+    return 0;
+}
+
+LRESULT OnTrayCallback(LPARAM event)
+{
+    if (event != WM_RBUTTONUP) return 1;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    PostMessageA(app->mainWindow, WM_CONTEXTMENU, (WPARAM)app->listView,
+                 MAKELPARAM(cursor.x, cursor.y));
+    return 1;
+}
+
+static bool IsCurrentChoice(UINT id)
+{
+    const int32_t choices[] = {app->borderChoice, app->intervalIndex + ID_INTERVAL_250,
+                               app->mainVisibility, app->pickMode, app->zOrderChoice};
+    for (int32_t choice : choices)
+        if ((UINT)choice == id) return true;
+    return false;
+}
+
+static void ShowContextMenu(LPARAM position)
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    for (MENUITEMINFOA& item : menuItems) {
+        if (IsCurrentChoice(item.wID)) item.fState |= MFS_CHECKED;
+        else item.fState &= ~(UINT)(MFS_CHECKED | MFS_GRAYED);
+        InsertMenuItemA(menu, (UINT)-1, FALSE, &item);
+    }
+    SetForegroundWindow(app->mainWindow);
+    TrackPopupMenu(menu, 0, (short)LOWORD(position), (short)HIWORD(position), 0, app->mainWindow,
+                   nullptr);
+    DestroyMenu(menu);
+}
+
+LRESULT OnContextMenu(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((HWND)wParam == app->listView) ShowContextMenu(lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT OnSysCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) != SC_MINIMIZE) return DefWindowProcA(window, message, wParam, lParam);
+    SendMessageA(window, WM_COMMAND, ID_MAIN_HIDE, 0);
+    return 1;
+}
+
+void ApplyZOrder()
+{
+    HWND band = app->zOrderChoice == ID_ZORDER_TOPMOST ? HWND_TOPMOST : HWND_NOTOPMOST;
+    SetWindowPos(app->mainWindow, band, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+static void HideMainOnly()
+{
+    ShowWindow(app->mainWindow, SW_HIDE);
+    UpdateWindow(app->mainWindow);
+}
+
+static void ShowAbout()
+{
+    aboutBox.hwndOwner = app->mainWindow;
+    aboutBox.hInstance = app->instance;
+    MessageBoxIndirectA(&aboutBox);
+}
+
+static void HideToTray()
+{
+    DisarmTrackTimer();
+    app->mainVisibility = ID_MAIN_HIDE;
+    if (app->overlayWindow) SendMessageA(app->overlayWindow, WM_CLOSE, 0, 0);
+    HideMainOnly();
+    ArmTrackTimer();
+}
+
+static void ShowFromTray()
+{
+    DisarmTrackTimer();
+    app->mainVisibility = ID_MAIN_SHOW;
+    ShowWindow(app->mainWindow, SW_SHOWNORMAL);
+    UpdateWindow(app->mainWindow);
+    if (!app->overlayWindow) {
+        app->overlayWindow = CreateOverlay(app, app->mainWindow);
+        ShowWindow(app->overlayWindow, SW_SHOWNORMAL);
+        UpdateWindow(app->overlayWindow);
+    }
+    SetForegroundWindow(app->mainWindow);
+    ArmTrackTimer();
+}
+
+static void SetInterval(int id)
+{
+    app->intervalIndex = id - ID_INTERVAL_250;
+    DisarmTrackTimer();
+    ArmTrackTimer();
+}
+
+static void SetZOrder(int id)
+{
+    app->zOrderChoice = id;
+    ApplyZOrder();
+}
+
+LRESULT OnCommand(WPARAM wParam)
+{
+    const int id = LOWORD(wParam);
+    switch (id) {
+    case ID_HIDE:           HideMainOnly(); break;
+    case ID_EXIT:           SendMessageA(app->mainWindow, WM_CLOSE, 0, 0); break;
+    case ID_ABOUT:          ShowAbout(); break;
+    case ID_MAIN_HIDE:      HideToTray(); break;
+    case ID_MAIN_SHOW:      ShowFromTray(); break;
+    case ID_MODE_FOLLOW:    OnModeFollow(); break;
+    case ID_MODE_FIXED:     OnModeFixed(); break;
+    case ID_BORDER_1:
+    case ID_BORDER_2:       app->borderChoice = id; break;
+    case ID_INTERVAL_250:
+    case ID_INTERVAL_500:
+    case ID_INTERVAL_1000:  SetInterval(id); break;
+    case ID_ZORDER_NORMAL:
+    case ID_ZORDER_TOPMOST: SetZOrder(id); break;
+    default:                break;
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+// Pick and send: a click in the list arms a cross-hair pick; the next button
+// release delivers the chosen message to the window under it.
+#pragma once
+
+#include "app/app_state.h"
+
+void InitPickSend(AppState* state);
+
+LRESULT OnListClick();
+LRESULT OnPickMouseMove(LPARAM position);
+LRESULT OnPickButtonUp(LPARAM position);
+void OnModeFollow();
+void OnModeFixed();
+
+// Parses a wParam or lParam text as strtol(text, NULL, 0) does.
+long ParseNumber(const char* text);
+
+void DispatchUserMessage(HWND target);
+
+// Shown instead of a number when a synchronous send was abandoned because the
+// target did not answer.
+extern const char sendTimeoutText[];

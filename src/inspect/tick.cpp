@@ -1,0 +1,75 @@
+// The tracking tick on timer 275 of the main window: point, hit test, GUI
+// thread focus, frame rectangle, list refresh, status text and overlay
+// repaint (user32 timers and queries through the window-system seam).
+#include "inspect/tick.h"
+
+#include "app/layout.h"
+#include "inspect/hierarchy.h"
+#include "inspect/overlay.h"
+#include "platform/window_system.h"
+
+#include <iterator>
+
+const int32_t intervalMs[]      = {250, 500, 1000};
+const char intervalLabels[][10] = {"0.25秒", "0.5秒", "1秒"};
+static_assert(std::size(intervalMs) == 3 && std::size(intervalLabels) == 3,
+              "three refresh intervals, ids 1034..1036");
+static_assert(ID_INTERVAL_1000 - ID_INTERVAL_250 + 1 == std::size(intervalMs), "interval ids");
+
+static AppState* app;
+
+void StartTracking(AppState* state)
+{
+    app = state;
+    ArmTrackTimer();
+}
+
+void ArmTrackTimer() { SetTimer(app->mainWindow, TIMER_TRACK, intervalMs[app->intervalIndex], nullptr); }
+void DisarmTrackTimer() { KillTimer(app->mainWindow, TIMER_TRACK); }
+
+static HWND FocusWindowOf(HWND hit)
+{
+    HWND root = ws::GetRoot(hit);
+    GUITHREADINFO info;
+    ws::GetGUIThreadInfo(ws::GetWindowThread(root), &info);
+    return info.hwndActive ? info.hwndFocus : root;
+}
+
+static void InspectPoint()
+{
+    HWND hit = ws::WindowFromPoint(app->point);
+    if (hit && hit == app->overlayWindow) return;
+    app->focusWindow = FocusWindowOf(hit);
+    // Nothing there, or the bare desktop: no frame rather than a stale one or
+    // one around the whole screen.
+    SetRectEmpty(&app->targetRect);
+    if (hit && hit != ws::GetDesktop()) ws::GetWindowRect(hit, &app->targetRect);
+    RefreshHierarchy(hit);
+
+    char status[FIELD_LEN];
+    FormatField(status, "CursorPos X=%d,Y=%d  更新間隔=%s", (int)app->point.x, (int)app->point.y,
+                intervalLabels[app->intervalIndex]);
+    SetWindowTextA(statusBar, status);
+    if (app->mainVisibility == ID_MAIN_SHOW) RepaintOverlay(RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+LRESULT OnTrackTick()
+{
+    DisarmTrackTimer();
+    if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
+    InspectPoint();
+    ArmTrackTimer();
+    return 0;
+}
+
+LRESULT OnEnterSizeMove()
+{
+    DisarmTrackTimer();
+    return 0;
+}
+
+LRESULT OnExitSizeMove()
+{
+    ArmTrackTimer();
+    return 0;
+}

@@ -1,0 +1,53 @@
+// The window-system seam: every query and delivery that inspection and
+// dispatch make on windows of any process goes through these operations.
+#pragma once
+
+#include <windows.h>
+
+namespace ws {
+
+inline BOOL GetCursorPos(POINT* point) { return ::GetCursorPos(point); }
+inline HWND WindowFromPoint(POINT point) { return ::WindowFromPoint(point); }
+inline HWND GetRoot(HWND window) { return ::GetAncestor(window, GA_ROOT); }
+inline HWND GetParent(HWND window) { return ::GetAncestor(window, GA_PARENT); }
+inline HWND GetDesktop() { return ::GetDesktopWindow(); }
+inline BOOL IsWindow(HWND window) { return ::IsWindow(window); }
+
+// Direct children in Z order, topmost first: FirstChild, then NextSibling
+// until null (the order FindWindowExA(parent, previous, NULL, NULL) walks).
+inline HWND FirstChild(HWND parent) { return ::GetWindow(parent, GW_CHILD); }
+inline HWND NextSibling(HWND window) { return ::GetWindow(window, GW_HWNDNEXT); }
+
+inline BOOL EnumChildWindows(HWND root, WNDENUMPROC callback, LPARAM data)
+{
+    return ::EnumChildWindows(root, callback, data);
+}
+
+// Class name into a FIELD_LEN buffer; empty when the window is gone.
+void GetClassName(HWND window, char* buffer);
+
+// Window text by WM_GETTEXT into a FIELD_LEN buffer; empty when the window is
+// gone or does not answer within textTimeoutMs. Returns false on a timeout.
+bool GetWindowText(HWND window, char* buffer);
+constexpr UINT textTimeoutMs = 100;
+
+inline BOOL GetWindowRect(HWND window, RECT* rect) { return ::GetWindowRect(window, rect); }
+inline LONG GetStyle(HWND window) { return ::GetWindowLongA(window, GWL_STYLE); }
+inline BOOL PtInRect(const RECT* rect, POINT point) { return ::PtInRect(rect, point); }
+inline DWORD GetWindowThread(HWND window) { return ::GetWindowThreadProcessId(window, nullptr); }
+BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info);
+
+// Synchronous delivery of the user's message, bounded so that a hung target
+// cannot freeze the tool; returns false when the send was abandoned.
+bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result);
+constexpr UINT sendTimeoutMs = 5000;
+inline BOOL PostUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam)
+{
+    return ::PostMessageA(target, code, wParam, lParam);
+}
+
+inline HWND GetCapture() { return ::GetCapture(); }
+inline HWND SetCapture(HWND window) { return ::SetCapture(window); }
+inline BOOL ReleaseCapture() { return ::ReleaseCapture(); }
+
+} // namespace ws
