@@ -1,0 +1,540 @@
+// Test-side driver of the real Tolvane.exe: process start and exit, reading
+// its list view across the process boundary (remote memory), real input
+// (SendInput), screen capture (gdi32) and recording fixture windows.
+#include "driver.h"
+
+#include <commctrl.h>
+#include <cstdio>
+#include <cstring>
+
+namespace drv {
+
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Pump(10);
+    }
+}
+
+void Pump(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    } while (GetTickCount() - start < ms);
+}
+
+std::string ExeFolder()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, n);
+    return folder.substr(0, folder.find_last_of("\\/"));
+}
+
+std::string WindowText(HWND window)
+{
+    char text[1024] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+                        &result);
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[260] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string HandleText(HWND window)
+{
+    char text[32];
+    snprintf(text, sizeof text, "0x%08x", (unsigned)(UINT_PTR)window);
+    return text;
+}
+
+// --- the tool -----------------------------------------------------------
+
+Tolvane::~Tolvane()
+{
+    if (!process_.hProcess) return;
+    if (Running()) {
+        PostMessageA(main_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.hProcess, 99);
+        WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+}
+
+struct FindMain {
+    DWORD pid;
+    HWND found;
+};
+
+static BOOL CALLBACK FindMainProc(HWND window, LPARAM data)
+{
+    FindMain* find = (FindMain*)data;
+    DWORD pid      = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == find->pid && ClassOf(window) == "Tolvane") {
+        find->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool Tolvane::Start(DWORD timeoutMs)
+{
+    std::string exe = ExeFolder() + "\\Tolvane.exe";
+    STARTUPINFOA startup = {};
+    startup.cb           = sizeof startup;
+    if (!CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_))
+        return false;
+    WaitForInputIdle(process_.hProcess, timeoutMs);
+    FindMain find = {process_.dwProcessId, nullptr};
+    bool found    = WaitFor(
+        [&] {
+            EnumWindows(FindMainProc, (LPARAM)&find);
+            return find.found != nullptr;
+        },
+        timeoutMs);
+    if (!found) return false;
+    main_ = find.found;
+    return WaitFor([&] { return !StatusText().empty(); }, timeoutMs);
+}
+
+bool Tolvane::Running() const
+{
+    return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+int Tolvane::WaitExit(DWORD timeoutMs)
+{
+    if (!WaitFor([&] { return !Running(); }, timeoutMs)) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return (int)code;
+}
+
+int Tolvane::Close(DWORD timeoutMs)
+{
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    return WaitExit(timeoutMs);
+}
+
+static HWND ChildOfClass(HWND parent, const char* className)
+{
+    return FindWindowExA(parent, nullptr, className, nullptr);
+}
+
+HWND Tolvane::List() const { return ChildOfClass(main_, "SysListView32"); }
+HWND Tolvane::StatusBar() const { return ChildOfClass(main_, "msctls_statusbar32"); }
+
+struct FindOverlay {
+    DWORD pid;
+    HWND found;
+};
+
+static BOOL CALLBACK FindOverlayProc(HWND window, LPARAM data)
+{
+    FindOverlay* find = (FindOverlay*)data;
+    DWORD pid         = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == find->pid && (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
+        find->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND Tolvane::Overlay() const
+{
+    FindOverlay find = {process_.dwProcessId, nullptr};
+    EnumWindows(FindOverlayProc, (LPARAM)&find);
+    return find.found;
+}
+
+std::string Tolvane::StatusText() const { return WindowText(StatusBar()); }
+std::string Tolvane::Text(int controlId) const { return WindowText(Control(controlId)); }
+
+// The list lives in another process: its LVITEMA and text buffer must too.
+std::vector<ListRow> Tolvane::Rows() const
+{
+    std::vector<ListRow> rows;
+    HWND list = List();
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count))
+        return rows;
+    const SIZE_T bufferSize = sizeof(LVITEMA) + 260;
+    char* remote = (char*)VirtualAllocEx(process_.hProcess, nullptr, bufferSize,
+                                         MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote) return rows;
+    for (int i = 0; i < (int)count; ++i) {
+        ListRow row;
+        std::string* columns[] = {&row.className, &row.handle, &row.text, &row.index};
+        for (int sub = 0; sub < 4; ++sub) {
+            LVITEMA item    = {};
+            item.mask       = LVIF_TEXT;
+            item.iItem      = i;
+            item.iSubItem   = sub;
+            item.pszText    = remote + sizeof(LVITEMA);
+            item.cchTextMax = 260;
+            WriteProcessMemory(process_.hProcess, remote, &item, sizeof item, nullptr);
+            DWORD_PTR length = 0;
+            SendMessageTimeoutA(list, LVM_GETITEMTEXTA, i, (LPARAM)remote, SMTO_ABORTIFHUNG, 2000,
+                                &length);
+            char text[261] = {};
+            ReadProcessMemory(process_.hProcess, remote + sizeof(LVITEMA), text, 260, nullptr);
+            *columns[sub] = text;
+        }
+        DWORD_PTR state = 0;
+        SendMessageTimeoutA(list, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK, SMTO_ABORTIFHUNG, 2000,
+                            &state);
+        row.check = (int)((state & LVIS_STATEIMAGEMASK) >> 12);
+        rows.push_back(row);
+    }
+    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    return rows;
+}
+
+bool Tolvane::Sync(DWORD timeoutMs) const
+{
+    // A sent message is handled before the posted ones; the second send is
+    // handled only after the tool went back to its queue and took them.
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result)) return false;
+    Pump(30);
+    return SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+}
+
+void Tolvane::Command(int id) const
+{
+    PostMessageA(main_, WM_COMMAND, id, 0);
+    Sync();
+}
+
+bool Tolvane::WaitTick(DWORD timeoutMs) const
+{
+    // The tick rewrites the status text; clearing it shows the next write.
+    HWND bar = StatusBar();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(bar, WM_SETTEXT, 0, (LPARAM) "", SMTO_ABORTIFHUNG, 2000, &result);
+    return WaitFor([&] { return !WindowText(bar).empty(); }, timeoutMs);
+}
+
+void Tolvane::SelectMessage(const char* name) const
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(Control(1136), CB_SELECTSTRING, (WPARAM)-1, (LPARAM)name, SMTO_ABORTIFHUNG,
+                        2000, &result);
+}
+
+void Tolvane::SetField(int controlId, const char* text) const
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(Control(controlId), WM_SETTEXT, 0, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+                        &result);
+}
+
+// --- input --------------------------------------------------------------
+
+static void SendMouse(DWORD flags, int x = 0, int y = 0)
+{
+    INPUT input      = {};
+    input.type       = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    if (flags & MOUSEEVENTF_ABSOLUTE) {
+        input.mi.dx = (x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
+        input.mi.dy = (y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
+    }
+    SendInput(1, &input, sizeof input);
+}
+
+void MoveCursor(int x, int y)
+{
+    SetCursorPos(x, y);
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, x, y);
+    Pump(30);
+}
+
+void LeftDown()
+{
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Pump(30);
+}
+
+void LeftUp()
+{
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Pump(30);
+}
+
+void LeftClick(int x, int y)
+{
+    MoveCursor(x, y);
+    LeftDown();
+    LeftUp();
+}
+
+void RightClick(int x, int y)
+{
+    MoveCursor(x, y);
+    SendMouse(MOUSEEVENTF_RIGHTDOWN);
+    Pump(30);
+    SendMouse(MOUSEEVENTF_RIGHTUP);
+    Pump(30);
+}
+
+void PressKey(WORD vk)
+{
+    INPUT input[2]      = {};
+    input[0].type       = INPUT_KEYBOARD;
+    input[0].ki.wVk     = vk;
+    input[1]            = input[0];
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof input[0]);
+    Pump(30);
+}
+
+POINT CentreOf(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// --- screen ---------------------------------------------------------------
+
+ScreenShot::ScreenShot()
+{
+    width  = GetSystemMetrics(SM_CXSCREEN);
+    height = GetSystemMetrics(SM_CYSCREEN);
+    pixels_.assign((size_t)width * height, 0);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info              = {};
+    info.bmiHeader.biSize        = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth       = width;
+    info.bmiHeader.biHeight      = -height;
+    info.bmiHeader.biPlanes      = 1;
+    info.bmiHeader.biBitCount    = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits     = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old    = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    memcpy(pixels_.data(), bits, pixels_.size() * sizeof(DWORD));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+COLORREF ScreenShot::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+    DWORD p = pixels_[(size_t)y * width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+bool ScreenShot::IsRed(int x, int y) const { return At(x, y) == RGB(255, 0, 0); }
+
+// --- fixtures -------------------------------------------------------------
+
+static FixtureThread* fixtureOwner;
+
+std::vector<Received> RecordingWindow::Log() const
+{
+    EnterCriticalSection(lock_);
+    std::vector<Received> copy = log_;
+    LeaveCriticalSection(lock_);
+    return copy;
+}
+
+void RecordingWindow::Clear()
+{
+    EnterCriticalSection(lock_);
+    log_.clear();
+    LeaveCriticalSection(lock_);
+}
+
+bool RecordingWindow::Got(UINT code) const
+{
+    for (const Received& r : Log())
+        if (r.code == code) return true;
+    return false;
+}
+
+void RecordingWindow::Answer(UINT code, LRESULT result)
+{
+    EnterCriticalSection(lock_);
+    answers_.push_back({code, result});
+    LeaveCriticalSection(lock_);
+}
+
+LRESULT RecordingWindow::answerFor(UINT code, bool* found) const
+{
+    EnterCriticalSection(lock_);
+    *found         = false;
+    LRESULT result = 0;
+    for (auto& a : answers_)
+        if (a.first == code) *found = true, result = a.second;
+    LeaveCriticalSection(lock_);
+    return result;
+}
+
+void RecordingWindow::Record(UINT code, WPARAM w, LPARAM l)
+{
+    EnterCriticalSection(lock_);
+    log_.push_back({code, w, l});
+    LeaveCriticalSection(lock_);
+}
+
+static LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordingWindow* rec = (RecordingWindow*)GetWindowLongPtrA(window, GWLP_USERDATA);
+    if (message == WM_NCCREATE) {
+        rec = (RecordingWindow*)((CREATESTRUCTA*)lParam)->lpCreateParams;
+        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)rec);
+    }
+    if (!rec) return DefWindowProcA(window, message, wParam, lParam);
+    rec->Record(message, wParam, lParam);
+    bool found     = false;
+    LRESULT answer = rec->answerFor(message, &found);
+    if (found) return answer;
+    if (message == WM_CLOSE) return 0; // a fixture is destroyed by its test, not by a message
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+const UINT RUN_MESSAGE = WM_APP + 77;
+
+struct RunRequest {
+    const std::function<void()>* fn;
+    HANDLE done;
+};
+
+DWORD WINAPI FixtureThread::Main(void* param)
+{
+    FixtureThread* self = (FixtureThread*)param;
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // create the queue
+    SetEvent(self->ready_);
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.hwnd == nullptr && msg.message == RUN_MESSAGE) {
+            RunRequest* request = (RunRequest*)msg.lParam;
+            (*request->fn)();
+            SetEvent(request->done);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
+FixtureThread::FixtureThread()
+{
+    InitializeCriticalSection(&lock_);
+    fixtureOwner = this;
+    WNDCLASSA wc     = {};
+    wc.lpfnWndProc   = RecordingProc;
+    wc.hInstance     = GetModuleHandleA(nullptr);
+    wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = "TolvaneFixture";
+    RegisterClassA(&wc);
+    ready_  = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    resume_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    thread_ = CreateThread(nullptr, 0, Main, this, 0, &threadId_);
+    WaitForSingleObject(ready_, 5000);
+}
+
+FixtureThread::~FixtureThread()
+{
+    Resume();
+    Run([this] {
+        for (RecordingWindow* w : windows_)
+            if (IsWindow(w->hwnd)) DestroyWindow(w->hwnd);
+    });
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 5000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+    CloseHandle(resume_);
+    for (RecordingWindow* w : windows_) delete w;
+    DeleteCriticalSection(&lock_);
+    fixtureOwner = nullptr;
+}
+
+void FixtureThread::Run(const std::function<void()>& fn)
+{
+    RunRequest request = {&fn, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    PostThreadMessageA(threadId_, RUN_MESSAGE, 0, (LPARAM)&request);
+    // Keep this thread's own windows answering while the fixture thread works.
+    while (MsgWaitForMultipleObjects(1, &request.done, FALSE, 10000, QS_ALLINPUT) ==
+           WAIT_OBJECT_0 + 1)
+        Pump(0);
+    CloseHandle(request.done);
+}
+
+RecordingWindow* FixtureThread::CreateRecording(const char* text, DWORD style, int x, int y, int w,
+                                                int h, HWND parent, DWORD exStyle)
+{
+    RecordingWindow* rec = new RecordingWindow;
+    rec->lock_           = &lock_;
+    Run([&] {
+        rec->hwnd = CreateWindowExA(exStyle, "TolvaneFixture", text, style, x, y, w, h, parent,
+                                    nullptr, GetModuleHandleA(nullptr), rec);
+    });
+    windows_.push_back(rec);
+    return rec;
+}
+
+HWND FixtureThread::Create(const char* className, const char* text, DWORD style, int x, int y, int w,
+                           int h, HWND parent, DWORD exStyle, int id)
+{
+    HWND window = nullptr;
+    Run([&] {
+        window = CreateWindowExA(exStyle, className, text, style, x, y, w, h, parent,
+                                 (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
+    });
+    return window;
+}
+
+void FixtureThread::Destroy(HWND window)
+{
+    Run([&] { DestroyWindow(window); });
+}
+
+void FixtureThread::Hang()
+{
+    ResetEvent(resume_);
+    HANDLE resume = resume_;
+    std::function<void()> block = [resume] { WaitForSingleObject(resume, 60000); };
+    // Not Run(): that would wait for the fixture thread, which now blocks.
+    static std::function<void()> blocker;
+    blocker               = block;
+    static RunRequest req = {};
+    req                   = {&blocker, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    PostThreadMessageA(threadId_, RUN_MESSAGE, 0, (LPARAM)&req);
+    Pump(50);
+}
+
+void FixtureThread::Resume() { SetEvent(resume_); }
+
+} // namespace drv

@@ -1,0 +1,158 @@
+// Driving the real Tolvane.exe from a separate test process: starting and
+// closing it, reading its controls across the process boundary, real mouse
+// input, screen pixels, and fixture windows that record what they receive.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace drv {
+
+// Pumps this thread's messages while polling `done`, up to timeoutMs.
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+// Pumps this thread's messages for the given time.
+void Pump(DWORD ms);
+
+std::string ExeFolder();
+
+struct ListRow {
+    std::string className, handle, text, index;
+    int check; // 2 checked, 1 unchecked, 0 none
+};
+
+// The running tool, started from the Tolvane.exe beside the test program.
+class Tolvane {
+public:
+    Tolvane() = default;
+    ~Tolvane();
+    Tolvane(const Tolvane&) = delete;
+    Tolvane& operator=(const Tolvane&) = delete;
+
+    // Starts the tool and waits for its main window and first tick.
+    bool Start(DWORD timeoutMs = 15000);
+    // WM_CLOSE, then waits for the process; returns its exit code or -1.
+    int Close(DWORD timeoutMs = 10000);
+    // Waits for the process to end by itself; returns its exit code or -1.
+    int WaitExit(DWORD timeoutMs = 10000);
+    bool Running() const;
+
+    HWND Main() const { return main_; }
+    HWND Control(int id) const { return GetDlgItem(main_, id); }
+    HWND List() const;
+    HWND StatusBar() const;
+    HWND Overlay() const; // the tool's layered top-level window, if any
+    DWORD ProcessId() const { return process_.dwProcessId; }
+    HANDLE Process() const { return process_.hProcess; }
+
+    std::vector<ListRow> Rows() const;
+    std::string StatusText() const;
+    std::string Text(int controlId) const;
+
+    // Posts WM_COMMAND with the id, then waits until the tool has handled it.
+    void Command(int id) const;
+    // Waits until the tool's thread has handled everything posted so far.
+    bool Sync(DWORD timeoutMs = 5000) const;
+    // Waits until the status text changes from what it is now (a new tick).
+    bool WaitTick(DWORD timeoutMs = 5000) const;
+
+    void SelectMessage(const char* name) const; // in the "Msg" combo box
+    void SetField(int controlId, const char* text) const;
+
+private:
+    PROCESS_INFORMATION process_ = {};
+    HWND main_                   = nullptr;
+};
+
+// Text of any window by WM_GETTEXT, bounded in time.
+std::string WindowText(HWND window);
+std::string ClassOf(HWND window);
+std::string HandleText(HWND window); // as the list shows it, "0x%08x"
+
+// Real input through SendInput: absolute moves and button clicks.
+void MoveCursor(int x, int y);
+void LeftDown();
+void LeftUp();
+void LeftClick(int x, int y);
+void RightClick(int x, int y);
+void PressKey(WORD vk);
+POINT CentreOf(HWND window);
+
+// Screen pixels as the display shows them (other processes' windows included).
+class ScreenShot {
+public:
+    ScreenShot(); // the whole primary screen, now
+    COLORREF At(int x, int y) const;
+    bool IsRed(int x, int y) const;
+    int width = 0, height = 0;
+
+private:
+    std::vector<DWORD> pixels_;
+};
+
+// A window that records every message it receives (code, wParam, lParam)
+// and answers chosen codes with chosen results.
+struct Received {
+    UINT code;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class FixtureThread;
+
+class RecordingWindow {
+public:
+    HWND hwnd = nullptr;
+    std::vector<Received> Log() const;
+    void Clear();
+    bool Got(UINT code) const;
+    void Answer(UINT code, LRESULT result);
+    LRESULT answerFor(UINT code, bool* found) const;
+    void Record(UINT code, WPARAM w, LPARAM l);
+
+private:
+    mutable CRITICAL_SECTION* lock_ = nullptr;
+    std::vector<Received> log_;
+    std::vector<std::pair<UINT, LRESULT>> answers_;
+    friend class FixtureThread;
+};
+
+// A thread of the test process that owns fixture windows and pumps their
+// messages, so the test's main thread can wait, check and drive input.
+// Hang() stops it pumping until Resume(), like a program that stopped
+// answering.
+class FixtureThread {
+public:
+    FixtureThread();
+    ~FixtureThread();
+    FixtureThread(const FixtureThread&) = delete;
+    FixtureThread& operator=(const FixtureThread&) = delete;
+
+    // Runs fn on the fixture thread and waits for it.
+    void Run(const std::function<void()>& fn);
+
+    // A top-level or child recording window (class "TolvaneFixture").
+    RecordingWindow* CreateRecording(const char* text, DWORD style, int x, int y, int w, int h,
+                                     HWND parent = nullptr, DWORD exStyle = 0);
+    // Any window of any class, created on the fixture thread.
+    HWND Create(const char* className, const char* text, DWORD style, int x, int y, int w, int h,
+                HWND parent = nullptr, DWORD exStyle = 0, int id = 0);
+    void Destroy(HWND window);
+
+    void Hang();
+    void Resume();
+    DWORD ThreadId() const { return threadId_; }
+
+private:
+    static DWORD WINAPI Main(void* self);
+    HANDLE thread_     = nullptr;
+    DWORD threadId_    = 0;
+    HANDLE ready_      = nullptr;
+    HANDLE resume_     = nullptr;
+    CRITICAL_SECTION lock_;
+    std::vector<RecordingWindow*> windows_;
+};
+
+} // namespace drv
