@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 HWND listView;
 
@@ -86,7 +85,33 @@ struct Row {
     char className[FIELD_LEN];
 };
 
-static std::vector<Row> rows; // reused between refreshes: no allocation once warm
+// The rows of one refresh. Its storage is kept between refreshes, so a
+// refresh allocates only when a tree holds more rows than any before it.
+struct RowList {
+    Row* items      = nullptr;
+    size_t count    = 0;
+    size_t capacity = 0;
+
+    Row& emplace_back()
+    {
+        if (count == capacity) {
+            const size_t grown = capacity ? capacity * 2 : 64;
+            void* moved = items ? HeapReAlloc(GetProcessHeap(), 0, items, grown * sizeof(Row))
+                                : HeapAlloc(GetProcessHeap(), 0, grown * sizeof(Row));
+            if (!moved) ExitProcess(ERROR_NOT_ENOUGH_MEMORY);
+            items    = (Row*)moved;
+            capacity = grown;
+        }
+        return items[count++];
+    }
+    Row& back() { return items[count - 1]; }
+    void clear() { count = 0; }
+    size_t size() const { return count; }
+    Row* begin() { return items; }
+    Row* end() { return items + count; }
+};
+
+static RowList rows;
 
 static void VisitWindow(HWND window)
 {
