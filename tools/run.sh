@@ -3,13 +3,7 @@
 # Without a display: runs it for a few seconds in a virtual one and saves a
 # screenshot, whose path is printed.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export BUILD="${TOLVANE_BUILD:-$ROOT/build}"
-export TOLVANE_BUILD="$BUILD"
-
-bash "$ROOT/tools/setup.sh"
-bash "$ROOT/tools/build.sh"
-source "$ROOT/tools/wine-env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
 
 if [ -n "${DISPLAY:-}" ]; then
   ensure_wine_prefix

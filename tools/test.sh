@@ -2,13 +2,7 @@
 # Installs what is missing, builds everything and runs every test under Wine
 # in a virtual X display of its own. Exits non-zero on any failure.
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export BUILD="${TOLVANE_BUILD:-$ROOT/build}"
-export TOLVANE_BUILD="$BUILD"
-
-bash "$ROOT/tools/setup.sh"
-bash "$ROOT/tools/build.sh"
-source "$ROOT/tools/wine-env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
 
 # A display of our own (-a picks a free number), a persistent wineserver for
 # fast program starts, then CTest; the server is stopped whatever happens.
