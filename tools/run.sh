@@ -16,6 +16,9 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   ensure_wine_prefix
   wine "$BUILD/Tolvane.exe" &
   sleep "${TOLVANE_SHOT_DELAY:-6}"
+  # Point at the tool'"'"'s own list, so that the picture shows it at work.
+  xdotool mousemove 320 120 || true
+  sleep 1
   import -window root "$1"
   wineserver -k || true
 ' "$ROOT" "$SHOT"
