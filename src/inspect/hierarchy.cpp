@@ -7,7 +7,6 @@
 #include "platform/window_system.h"
 
 #include <commctrl.h>
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -72,53 +71,79 @@ BOOL CALLBACK CountSameClassProc(HWND child, LPARAM data)
     return FALSE;
 }
 
-// One refresh first collects its rows in final list order, then gives every
-// row its same-class index from a single enumeration of the root, and only
-// then reads texts and fills the list. The indices equal those of one
-// enumeration per row, which would rescan the root's tree for every row.
-enum class RowState { Pending, Counting, Done };
-
+// One refresh meets the windows of the root's tree in a single enumeration.
+// Under Wine every sibling step of a walk (GetWindow, FindWindowExA) and every
+// window of an enumeration is a round trip to the window server, and the
+// same-class indices need the enumeration anyway. It meets the windows in the
+// walk's own order, a parent before its children and siblings in Z order, so
+// the rows, their order and their indices all come out of that one pass, the
+// same as from a walk followed by one enumeration per row.
 struct Row {
     HWND window;
-    RowState state;
+    int32_t count; // same-class index; -1 until the enumeration meets the window
+    char className[FIELD_LEN];
+};
+
+struct ClassCount {
     int32_t count;
     char className[FIELD_LEN];
 };
 
-// The rows of one refresh. Its storage is kept between refreshes, so a
-// refresh allocates only when a tree holds more rows than any before it.
-struct RowList {
-    Row* items      = nullptr;
+// Its storage is kept between refreshes, so a refresh allocates only when a
+// tree needs more entries than any before it.
+template <typename Item> struct ReusableList {
+    Item* items     = nullptr;
     size_t count    = 0;
     size_t capacity = 0;
 
-    Row& emplace_back()
+    Item& emplace_back()
     {
         if (count == capacity) {
             const size_t grown = capacity ? capacity * 2 : 64;
-            void* moved = items ? HeapReAlloc(GetProcessHeap(), 0, items, grown * sizeof(Row))
-                                : HeapAlloc(GetProcessHeap(), 0, grown * sizeof(Row));
+            void* moved = items ? HeapReAlloc(GetProcessHeap(), 0, items, grown * sizeof(Item))
+                                : HeapAlloc(GetProcessHeap(), 0, grown * sizeof(Item));
             if (!moved) ExitProcess(ERROR_NOT_ENOUGH_MEMORY);
-            items    = (Row*)moved;
+            items    = (Item*)moved;
             capacity = grown;
         }
         return items[count++];
     }
-    Row& back() { return items[count - 1]; }
     void clear() { count = 0; }
     size_t size() const { return count; }
-    Row* begin() { return items; }
-    Row* end() { return items + count; }
+    Item* begin() { return items; }
+    Item* end() { return items + count; }
 };
 
-static RowList rows;
+// The picked window and its qualifying descendants in visiting order; the
+// picked window's ancestors from its parent up; the windows met so far, by class.
+static ReusableList<Row> visited;
+static ReusableList<Row> ancestors;
+static ReusableList<ClassCount> classCounts;
 
-static void VisitWindow(HWND window)
+static int32_t CountClass(const char* className)
 {
-    rows.emplace_back();
-    Row& row   = rows.back();
+    if (className[0] == '\0') return -1;
+    for (ClassCount& c : classCounts)
+        if (strcmp(c.className, className) == 0) return ++c.count;
+    ClassCount& added = classCounts.emplace_back();
+    memcpy(added.className, className, FIELD_LEN);
+    added.count = 1;
+    return 1;
+}
+
+static void Visit(HWND window, const char* className, int32_t count)
+{
+    Row& row   = visited.emplace_back();
     row.window = window;
-    ws::GetClassName(window, row.className);
+    row.count  = className[0] ? count : -1;
+    memcpy(row.className, className, FIELD_LEN);
+}
+
+static bool IsVisited(HWND window)
+{
+    for (const Row& row : visited)
+        if (row.window == window) return true;
+    return false;
 }
 
 static bool QualifiesAtPoint(HWND window, RECT* rect)
@@ -127,105 +152,141 @@ static bool QualifiesAtPoint(HWND window, RECT* rect)
     return ws::GetWindowRect(window, rect) && ws::PtInRect(rect, app->point);
 }
 
-static void AddChildRows(HWND parent)
+static bool HasChildAtPoint(HWND parent)
 {
     for (HWND child = ws::FirstChild(parent); child; child = ws::NextSibling(child)) {
         RECT rect;
-        if (!QualifiesAtPoint(child, &rect)) continue;
-        CopyRect(&app->targetRect, &rect);
-        VisitWindow(child);
-        AddChildRows(child);
+        if (QualifiesAtPoint(child, &rect)) return true;
     }
+    return false;
 }
 
 // Static texts, DirectUI hosts and every button but a plain push button let
 // the inspection through to a sibling under the point.
 static bool IsSeeThrough(HWND hit, const char* className)
 {
-    if (hit == ws::GetRoot(hit)) return false;
     if (lstrcmpiA(className, "Static") == 0 || lstrcmpiA(className, "DirectUIHWND") == 0)
         return true;
     return lstrcmpiA(className, "Button") == 0 && (ws::GetStyle(hit) & 7) != 0;
 }
 
-static HWND ResolveSeeThrough(HWND hit)
+static HWND LaterSiblingAtPoint(HWND window, RECT* rect)
 {
-    char className[FIELD_LEN];
-    ws::GetClassName(hit, className);
-    if (IsSeeThrough(hit, className)) {
-        for (HWND sibling = ws::FirstChild(ws::GetParent(hit)); sibling;
-             sibling = ws::NextSibling(sibling)) {
-            RECT rect;
-            if (sibling == hit || !QualifiesAtPoint(sibling, &rect)) continue;
-            CopyRect(&app->targetRect, &rect);
-            VisitWindow(sibling);
-            AddChildRows(sibling);
-            return sibling;
-        }
-    }
-    VisitWindow(hit);
-    AddChildRows(hit);
-    return hit;
+    for (HWND sibling = ws::NextSibling(window); sibling; sibling = ws::NextSibling(sibling))
+        if (QualifiesAtPoint(sibling, rect)) return sibling;
+    return nullptr;
 }
 
-static void AppendAncestors(HWND picked)
+// The first window the enumeration meets after the whole subtree of `window`.
+static HWND NextAfterSubtree(HWND root, HWND window)
 {
-    char className[FIELD_LEN];
-    for (HWND w = ws::GetParent(picked); w; w = ws::GetParent(w)) {
-        ws::GetClassName(w, className);
-        if (strcmp(className, "#32769") == 0) break;
-        VisitWindow(w);
-    }
+    for (HWND w = window; w && w != root; w = ws::GetParent(w))
+        if (HWND next = ws::NextSibling(w)) return next;
+    return nullptr;
 }
 
-struct IndexPass {
-    size_t pending;
+struct Pass {
+    HWND root, hit, hitParent;
+    bool seeThrough;
+    HWND sibling; // the see-through replacement, once known
+    RECT siblingRect;
+    bool collecting;     // the picked window was met: descendants under the point follow
+    HWND end;            // where the picked window's subtree ends
+    size_t ancestorsDue; // ancestors below the root not met yet; they are met top-down
 };
 
-static BOOL CALLBACK CountRowsProc(HWND child, LPARAM data)
+static BOOL BeginCollecting(Pass* pass, HWND picked, const char* className, int32_t count)
 {
-    IndexPass* pass = (IndexPass*)data;
+    Visit(picked, className, count);
+    if (!HasChildAtPoint(picked)) return FALSE; // nothing further down is listed
+    pass->collecting = true;
+    pass->end        = NextAfterSubtree(pass->root, picked);
+    return TRUE;
+}
+
+static BOOL CALLBACK CollectRowsProc(HWND window, LPARAM data)
+{
+    Pass* pass = (Pass*)data;
+    if (window == pass->end) return FALSE;
     char className[FIELD_LEN];
-    ws::GetClassName(child, className);
-    if (className[0] == '\0') return TRUE;
-    for (Row& row : rows) {
-        if (row.state != RowState::Counting || strcmp(row.className, className) != 0) continue;
-        row.count += 1;
-        if (child != row.window) continue;
-        row.state = RowState::Done;
-        pass->pending -= 1;
+    ws::GetClassName(window, className);
+    const int32_t count = CountClass(className);
+    RECT rect;
+    if (pass->collecting) {
+        if (QualifiesAtPoint(window, &rect) && IsVisited(ws::GetParent(window))) {
+            CopyRect(&app->targetRect, &rect);
+            Visit(window, className, count);
+        }
+        return TRUE;
     }
-    return pass->pending > 0;
+    if (pass->ancestorsDue > 0) {
+        Row& due = ancestors.items[pass->ancestorsDue - 1];
+        if (window == due.window) {
+            due.count = due.className[0] ? count : -1;
+            pass->ancestorsDue -= 1;
+        }
+        return TRUE;
+    }
+    // Inside the hit's parent from here on, until the picked window is met.
+    if (window == pass->hit) {
+        if (pass->seeThrough) pass->sibling = LaterSiblingAtPoint(window, &pass->siblingRect);
+        return pass->sibling ? TRUE : BeginCollecting(pass, window, className, count);
+    }
+    if (window == pass->sibling) {
+        CopyRect(&app->targetRect, &pass->siblingRect);
+        return BeginCollecting(pass, window, className, count);
+    }
+    if (pass->seeThrough && !pass->sibling && QualifiesAtPoint(window, &rect) &&
+        ws::GetParent(window) == pass->hitParent) {
+        pass->sibling = window;
+        CopyRect(&app->targetRect, &rect);
+        return BeginCollecting(pass, window, className, count);
+    }
+    return TRUE;
 }
 
 // A top-level window has index 0; a descendant its 1-based position among the
 // root's descendants of the same class in enumeration order; a window the
 // enumeration does not meet (or whose class is unreadable) -1.
-static void AssignIndices()
+static void CollectRows(HWND hit)
 {
-    for (Row& row : rows) {
-        row.count = 0;
-        row.state = RowState::Pending;
-        HWND root = ws::GetRoot(row.window);
-        if (root == row.window || root == nullptr) row.state = RowState::Done;
-        else if (row.className[0] == '\0') row.state = RowState::Done, row.count = -1;
+    visited.clear();
+    ancestors.clear();
+    classCounts.clear();
+    if (hit == nullptr) return;
+    char className[FIELD_LEN];
+    ws::GetClassName(hit, className);
+    if (hit == ws::GetDesktop()) {
+        Visit(hit, className, 0); // the bare desktop: one row, none of the top-level windows over it
+        return;
     }
-    for (Row& first : rows) {
-        if (first.state != RowState::Pending) continue;
-        HWND root      = ws::GetRoot(first.window);
-        IndexPass pass = {0};
-        for (Row& row : rows) {
-            if (row.state != RowState::Pending || ws::GetRoot(row.window) != root) continue;
-            row.state = RowState::Counting;
-            pass.pending += 1;
-        }
-        ws::EnumChildWindows(root, CountRowsProc, (LPARAM)&pass);
-        for (Row& row : rows) {
-            if (row.state != RowState::Counting) continue;
-            row.state = RowState::Done;
-            row.count = -1;
-        }
+    const HWND root = ws::GetRoot(hit);
+    if (hit == root || root == nullptr) {
+        Visit(hit, className, 0);
+        Pass pass       = {};
+        pass.root       = root;
+        pass.collecting = true;
+        if (root && HasChildAtPoint(root)) ws::EnumChildWindows(root, CollectRowsProc, (LPARAM)&pass);
+        return;
     }
+
+    Pass pass = {};
+    for (HWND w = ws::GetParent(hit); w; w = ws::GetParent(w)) {
+        char parentClass[FIELD_LEN];
+        ws::GetClassName(w, parentClass);
+        if (strcmp(parentClass, "#32769") == 0) break;
+        Row& row   = ancestors.emplace_back();
+        row.window = w;
+        row.count  = w == root ? 0 : -1;
+        memcpy(row.className, parentClass, FIELD_LEN);
+        if (w != root) pass.ancestorsDue += 1;
+    }
+    pass.root       = root;
+    pass.hit        = hit;
+    pass.hitParent  = ws::GetParent(hit);
+    pass.seeThrough = IsSeeThrough(hit, className);
+    ws::EnumChildWindows(root, CollectRowsProc, (LPARAM)&pass);
+    if (visited.size() == 0) Visit(hit, className, -1); // the tree changed under the pass
 }
 
 static void SetSubItem(int index, int subItem, char* text)
@@ -277,19 +338,18 @@ static void AddWindowRow(const Row& row, int index)
 
 void RefreshHierarchy(HWND hit)
 {
+    // Wine's list view asks for a repaint of every inserted or changed row,
+    // which costs more than all the rest for a few dozen rows; the list is
+    // drawn once, complete. Not every list view repaints when redrawing is
+    // turned back on, hence the explicit invalidation.
+    SendMessageA(listView, WM_SETREDRAW, FALSE, 0);
     SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0);
-    rows.clear();
-    if (hit == nullptr) return;
-    if (hit == ws::GetDesktop()) {
-        VisitWindow(hit); // the bare desktop: one row, none of the top-level windows over it
-    } else {
-        HWND picked = ResolveSeeThrough(hit);
-        size_t descendants = rows.size();
-        std::reverse(rows.begin(), rows.begin() + descendants);
-        AppendAncestors(picked);
-    }
-    AssignIndices();
+    CollectRows(hit);
     silentThread = 0;
-    for (const Row& row : rows)
+    for (size_t i = visited.size(); i-- > 0;)
+        AddWindowRow(visited.items[i], (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
+    for (const Row& row : ancestors)
         AddWindowRow(row, (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
+    SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(listView, nullptr, TRUE);
 }

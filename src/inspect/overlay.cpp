@@ -103,10 +103,15 @@ static void DrawFrameAndRing(HDC dc)
     }
     SetDCPenColor(dc, RED);
     const RECT f = app->targetRect;
-    overlayPaint.lastFrame = f;
-    Rectangle(dc, f.left, f.top, f.right, f.bottom);
-    if (app->borderChoice != ID_BORDER_1) Rectangle(dc, f.left + 1, f.top + 1, f.right - 1, f.bottom - 1);
-    overlayPaint.frameDrawn = 1;
+    // An empty rectangle has no frame; its inner outline, turned inside out,
+    // would leave a red dot at the screen's origin.
+    if (!IsRectEmpty(&f)) {
+        overlayPaint.lastFrame = f;
+        Rectangle(dc, f.left, f.top, f.right, f.bottom);
+        if (app->borderChoice != ID_BORDER_1)
+            Rectangle(dc, f.left + 1, f.top + 1, f.right - 1, f.bottom - 1);
+        overlayPaint.frameDrawn = 1;
+    }
     if (RingShown()) {
         const POINT p         = app->point;
         overlayPaint.lastMark = p;
@@ -121,8 +126,11 @@ static void DrawFrameAndRing(HDC dc)
 static INT_PTR OnOverlayPaint(HWND dialog)
 {
     // Paint over the old shape and the new one, then keep only the new one.
-    HRGN next = NextShape();
-    if (shownRegion) {
+    // A tick that frames the same window again changes nothing; setting an
+    // equal region would still cost Wine a reshaping of the whole-screen window.
+    HRGN next          = NextShape();
+    const bool reshape = !shownRegion || !EqualRgn(shownRegion, next);
+    if (shownRegion && reshape) {
         HRGN both = CreateRectRgn(0, 0, 0, 0);
         CombineRgn(both, shownRegion, next, RGN_OR);
         ApplyRegion(dialog, both);
@@ -140,7 +148,7 @@ static INT_PTR OnOverlayPaint(HWND dialog)
     SelectObject(dc, oldBrush);
     EndPaint(dialog, &paint);
 
-    ApplyRegion(dialog, next);
+    if (reshape) ApplyRegion(dialog, next);
     if (shownRegion) DeleteObject(shownRegion);
     shownRegion = next;
     return FALSE;
