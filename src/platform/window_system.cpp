@@ -1,5 +1,5 @@
 // Window-system calls that need more than a forward: bounded WM_GETTEXT and
-// bounded sends to foreign windows (user32).
+// the user's send, awaited until answered or the target hangs (user32).
 #include "platform/window_system.h"
 
 #include "app/app_state.h"
@@ -44,7 +44,29 @@ BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info)
     return ::GetGUIThreadInfo(thread, info);
 }
 
-bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result)
+// The send is made asynchronous and awaited here because Wine ends a
+// SendMessageTimeoutA after its timeout even when the target keeps pumping
+// messages (SMTO_NOTIMEOUTIFNOTHUNG is ignored there), which would report a
+// slow but healthy window as hung. While waiting, only sent messages are
+// handled, as a synchronous send does: the tool's own window neither repaints
+// nor ticks. The wait ends with the answer, or when the target's thread is
+// hung (no message taken for five seconds), or when the target window is gone
+// and no answer came within sendTimeoutMs of the send.
+static ULONG_PTR sendSerial; // the send being waited for
+static bool sendAnswered;
+static LRESULT sendAnswer;
+
+static void CALLBACK OnSendAnswered(HWND, UINT, ULONG_PTR serial, LRESULT answer)
+{
+    // An abandoned send may still be answered later; only the current one counts.
+    if (serial != sendSerial) return;
+    sendAnswered = true;
+    sendAnswer   = answer;
+}
+
+// Messages that carry pointers cannot be sent asynchronously to another
+// thread; they keep the plain bounded send.
+static bool BoundedSend(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     DWORD_PTR answer = 0;
     ::SetLastError(0);
@@ -53,6 +75,36 @@ bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESU
                                          sendTimeoutMs, &answer);
     *result = (LRESULT)answer;
     return sent != 0 || ::GetLastError() != ERROR_TIMEOUT;
+}
+
+bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    *result = 0;
+    if (::GetWindowThreadProcessId(target, nullptr) == ::GetCurrentThreadId()) {
+        *result = ::SendMessageA(target, code, wParam, lParam);
+        return true;
+    }
+    if (::IsHungAppWindow(target)) return false;
+
+    const ULONG_PTR serial = ++sendSerial;
+    sendAnswered           = false;
+    ::SetLastError(0);
+    if (!::SendMessageCallbackA(target, code, wParam, lParam, OnSendAnswered, serial)) {
+        if (::GetLastError() == ERROR_MESSAGE_SYNC_ONLY)
+            return BoundedSend(target, code, wParam, lParam, result);
+        return true;
+    }
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (sendAnswered) break;
+        if (::IsHungAppWindow(target)) return false;
+        if (!::IsWindow(target) && ::GetTickCount() - start >= sendTimeoutMs) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
+    }
+    *result = sendAnswer;
+    return true;
 }
 
 } // namespace ws

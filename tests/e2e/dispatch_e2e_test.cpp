@@ -1,0 +1,429 @@
+// Pick and send through the real Tolvane.exe: a real click in its list arms
+// the pick, the real cursor moves onto a fixture window of this process and
+// presses and releases there. Checks what the fixture received, what the
+// result field shows, the missing-name message box and the bounded send.
+#include "driver.h"
+
+#include "app/app_state.h"
+
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace drv;
+
+namespace {
+
+// Fixtures lie below and right of the tool's main window (0..650 x 0..210).
+constexpr RECT targetRect = {300, 300, 540, 460};
+constexpr RECT otherRect  = {640, 480, 840, 600};
+
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+HWND CaptureOf(const Tolvane& tool)
+{
+    GUITHREADINFO info = {};
+    info.cbSize        = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
+    return info.hwndCapture;
+}
+
+// Cursor handles of another process cannot be looked into, only compared.
+HCURSOR CurrentCursor()
+{
+    CURSORINFO info = {};
+    info.cbSize     = sizeof info;
+    GetCursorInfo(&info);
+    return info.hCursor;
+}
+
+// The pick ring: red pixels on a circle of radius about 5 around the point,
+// none at the point itself, so the window under it stays the release target.
+bool RingAround(POINT at)
+{
+    ScreenShot shot;
+    if (shot.IsRed(at.x, at.y)) return false;
+    int red = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -6; dx <= 6; ++dx)
+            if (shot.IsRed(at.x + dx, at.y + dy)) ++red;
+    return red >= 12;
+}
+
+bool NoRedAround(POINT at)
+{
+    ScreenShot shot;
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -6; dx <= 6; ++dx)
+            if (shot.IsRed(at.x + dx, at.y + dy)) return false;
+    return true;
+}
+
+std::vector<Received> ReceivedOf(const RecordingWindow* window, UINT code)
+{
+    std::vector<Received> found;
+    for (const Received& r : window->Log())
+        if (r.code == code) found.push_back(r);
+    return found;
+}
+
+struct FoundBox {
+    DWORD pid;
+    HWND box;
+};
+
+BOOL CALLBACK FindBoxProc(HWND window, LPARAM data)
+{
+    FoundBox* find = (FoundBox*)data;
+    DWORD pid      = 0;
+    GetWindowThreadProcessId(window, &pid);
+    // The overlay is a dialog too, but a layered one.
+    if (pid == find->pid && ClassOf(window) == "#32770" && IsWindowVisible(window) &&
+        !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
+        find->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND MessageBoxOf(const Tolvane& tool)
+{
+    FoundBox find = {tool.ProcessId(), nullptr};
+    EnumWindows(FindBoxProc, (LPARAM)&find);
+    return find.box;
+}
+
+BOOL CALLBACK CollectStaticText(HWND window, LPARAM data)
+{
+    if (ClassOf(window) == "Static") {
+        std::string text = WindowText(window);
+        if (!text.empty()) ((std::vector<std::string>*)data)->push_back(text);
+    }
+    return TRUE;
+}
+
+class Dispatch : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        target = fixtures.CreateRecording("Dispatch Target", WS_POPUP | WS_VISIBLE, targetRect.left,
+                                          targetRect.top, targetRect.right - targetRect.left,
+                                          targetRect.bottom - targetRect.top);
+        other  = fixtures.CreateRecording("Dispatch Other", WS_POPUP | WS_VISIBLE, otherRect.left,
+                                          otherRect.top, otherRect.right - otherRect.left,
+                                          otherRect.bottom - otherRect.top);
+        ASSERT_TRUE(tool.Start());
+    }
+
+    void TearDown() override
+    {
+        fixtures.Resume();
+        if (tool.Running()) {
+            EXPECT_EQ(0, tool.Close());
+        }
+    }
+
+    POINT ListPoint() const
+    {
+        RECT client;
+        GetClientRect(tool.List(), &client);
+        POINT point = {client.right / 2, client.bottom / 2};
+        ClientToScreen(tool.List(), &point);
+        return point;
+    }
+
+    // A real click in the list arms the pick: the main window takes the
+    // capture and the cursor changes from the arrow the list shows.
+    void Arm()
+    {
+        const POINT inList = ListPoint();
+        MoveCursor(inList.x, inList.y);
+        listCursor = CurrentCursor();
+        LeftDown();
+        LeftUp();
+        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
+            << "the click in the list did not arm a pick";
+        EXPECT_NE(listCursor, CurrentCursor()) << "no cross-hair while picking";
+    }
+
+    // Moves onto the point, waits for the ring there, then presses and
+    // releases; returns the tick count at the release.
+    DWORD PressAndRelease(POINT at) const
+    {
+        MoveCursor(at.x, at.y);
+        EXPECT_TRUE(WaitFor([&] { return RingAround(at); }, 3000)) << "no ring at the pick point";
+        LeftDown();
+        const DWORD released = GetTickCount();
+        LeftUp();
+        return released;
+    }
+
+    void Pick(POINT at)
+    {
+        ASSERT_NO_FATAL_FAILURE(Arm());
+        PressAndRelease(at);
+    }
+
+    std::string WaitResult(DWORD timeoutMs = 10000) const
+    {
+        std::string text;
+        WaitFor(
+            [&] {
+                text = tool.Text(IDC_RESULT);
+                return !text.empty();
+            },
+            timeoutMs);
+        return text;
+    }
+
+    bool Lists(HWND window) const
+    {
+        std::vector<ListRow> rows = tool.Rows();
+        return !rows.empty() && rows[0].handle == HandleText(window);
+    }
+
+    // Follow mode: the list goes wherever the cursor goes, and the ring is gone.
+    void ExpectFollowsCursor(POINT pickPoint) const
+    {
+        EXPECT_EQ(nullptr, CaptureOf(tool));
+        EXPECT_TRUE(WaitFor([&] { return NoRedAround(pickPoint); }, 3000)) << "the ring stayed";
+        const POINT there = Centre(otherRect);
+        MoveCursor(there.x, there.y);
+        EXPECT_TRUE(WaitFor([&] { return Lists(other->hwnd); }, 5000))
+            << "the list does not follow the cursor after the pick";
+    }
+
+    void Choose(const char* name) const
+    {
+        tool.SelectMessage(name);
+        ASSERT_EQ(name, tool.Text(IDC_MSG));
+    }
+
+    FixtureThread fixtures;
+    RecordingWindow* target = nullptr;
+    RecordingWindow* other  = nullptr;
+    Tolvane tool;
+    HCURSOR listCursor = nullptr;
+};
+
+// The result field shows the target's answer as signed decimal.
+struct SendCase {
+    const char* name;
+    const char* wText;
+    const char* lText;
+    int32_t answer;
+    uint32_t code;
+    uint32_t wParam;
+    uint32_t lParam;
+};
+
+static const SendCase sendCases[] = {
+    // name               wParam        lParam         answer      code    wParam      lParam
+    {"WM_APP",           "0x10",       "010",         1234,       0x8000, 16,         8},
+    {"WM_GETTEXTLENGTH", "-1",         "0xFFFFFFFF",  -5,         0x000E, 0xFFFFFFFF, 0x7FFFFFFF},
+    {"WM_KEYLAST",       "2147483648", "-2147483649", INT32_MIN,  0x0109, 0x7FFFFFFF, 0x80000000},
+    {"WM_MOUSELAST",     "0X1f",       "08",          INT32_MAX,  0x020D, 31,         0},
+    {"WM_NULL",          "  12xyz",    "",            0,          0x0000, 12,         0},
+};
+
+} // namespace
+
+TEST_F(Dispatch, SendDeliversTheTypedNumbersAndShowsTheTargetsResult)
+{
+    for (const SendCase& c : sendCases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.wText << " " << c.lText);
+        ASSERT_NO_FATAL_FAILURE(Choose(c.name));
+        tool.SetField(IDC_WPARAM, c.wText);
+        tool.SetField(IDC_LPARAM, c.lText);
+        target->Answer(c.code, c.answer);
+        target->Clear();
+
+        const POINT at = Centre(targetRect);
+        ASSERT_NO_FATAL_FAILURE(Pick(at));
+        EXPECT_EQ(std::to_string(c.answer), WaitResult());
+        EXPECT_EQ(listCursor, CurrentCursor()) << "the arrow did not come back";
+
+        std::vector<Received> got = ReceivedOf(target, c.code);
+        ASSERT_EQ(1u, got.size());
+        EXPECT_EQ(c.wParam, (uint32_t)got[0].wParam);
+        EXPECT_EQ(c.lParam, (uint32_t)got[0].lParam);
+        ExpectFollowsCursor(at);
+    }
+}
+
+// WM_GETTEXT carries a pointer, so the platform delivers it only by a
+// synchronous send; the tool's own ticks send it too, but with a 260 buffer.
+TEST_F(Dispatch, PointerMessageIsSentSynchronouslyToo)
+{
+    ASSERT_NO_FATAL_FAILURE(Choose("WM_GETTEXT"));
+    tool.SetField(IDC_WPARAM, "0");
+    tool.SetField(IDC_LPARAM, "0");
+    target->Answer(WM_GETTEXT, 7);
+    target->Clear();
+
+    const POINT at = Centre(targetRect);
+    ASSERT_NO_FATAL_FAILURE(Pick(at));
+    EXPECT_EQ("7", WaitResult());
+    int userSends = 0;
+    for (const Received& r : ReceivedOf(target, WM_GETTEXT))
+        if (r.wParam == 0) ++userSends;
+    EXPECT_EQ(1, userSends);
+    ExpectFollowsCursor(at);
+}
+
+TEST_F(Dispatch, PostShowsOneAndTheTargetReceivesThePostedMessage)
+{
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(tool.Control(IDC_POST), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    ASSERT_TRUE(tool.Sync());
+    ASSERT_EQ(BST_CHECKED, SendMessageA(tool.Control(IDC_POST), BM_GETCHECK, 0, 0));
+    ASSERT_EQ(BST_UNCHECKED, SendMessageA(tool.Control(IDC_SEND), BM_GETCHECK, 0, 0));
+
+    ASSERT_NO_FATAL_FAILURE(Choose("WM_APP"));
+    tool.SetField(IDC_WPARAM, "5");
+    tool.SetField(IDC_LPARAM, "-0x10");
+    target->Answer(WM_APP, 99);
+    target->Clear();
+
+    const POINT at = Centre(targetRect);
+    ASSERT_NO_FATAL_FAILURE(Pick(at));
+    EXPECT_EQ("1", WaitResult());
+    ASSERT_TRUE(WaitFor([&] { return target->Got(WM_APP); }, 3000));
+    Pump(200);
+    std::vector<Received> got = ReceivedOf(target, WM_APP);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(5u, got[0].wParam);
+    EXPECT_EQ(-16, got[0].lParam);
+    ExpectFollowsCursor(at);
+}
+
+TEST_F(Dispatch, NoNameShowsTheMessageBoxDeliversNothingThenFollows)
+{
+    ASSERT_EQ("", tool.Text(IDC_MSG));
+    tool.SetField(IDC_WPARAM, "0x1234567");
+    tool.SetField(IDC_LPARAM, "0x7654321");
+    target->Clear();
+
+    const POINT at = Centre(targetRect);
+    ASSERT_NO_FATAL_FAILURE(Pick(at));
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = MessageBoxOf(tool)) != nullptr; }, 5000));
+    EXPECT_EQ(tool.Main(), GetWindow(box, GW_OWNER));
+    EXPECT_EQ("メッセージ", WindowText(box));
+    std::vector<std::string> texts;
+    EnumChildWindows(box, CollectStaticText, (LPARAM)&texts);
+    EXPECT_EQ(std::vector<std::string>{"MSGコードエラー"}, texts);
+    EXPECT_EQ("", tool.Text(IDC_RESULT));
+
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 3000)) << "Enter did not close the box";
+    EXPECT_EQ("", tool.Text(IDC_RESULT));
+    for (const Received& r : target->Log())
+        EXPECT_FALSE(r.wParam == 0x1234567 && r.lParam == 0x7654321) << "code " << r.code;
+    ExpectFollowsCursor(at);
+}
+
+// The list view answers WM_GETDLGCODE with its own constant, which neither the
+// main window (0) nor the strip's edit and combo controls give.
+TEST_F(Dispatch, ReleaseOverTheOwnListDeliversToTheListView)
+{
+    DWORD_PTR listCode = 0, mainCode = 0, editCode = 0;
+    SendMessageTimeoutA(tool.List(), WM_GETDLGCODE, 0, 0, SMTO_ABORTIFHUNG, 2000, &listCode);
+    SendMessageTimeoutA(tool.Main(), WM_GETDLGCODE, 0, 0, SMTO_ABORTIFHUNG, 2000, &mainCode);
+    SendMessageTimeoutA(tool.Control(IDC_WPARAM), WM_GETDLGCODE, 0, 0, SMTO_ABORTIFHUNG, 2000,
+                        &editCode);
+    ASSERT_NE(0u, listCode);
+    ASSERT_NE(listCode, mainCode);
+    ASSERT_NE(listCode, editCode);
+
+    ASSERT_NO_FATAL_FAILURE(Choose("WM_GETDLGCODE"));
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    POINT at = ListPoint();
+    at.x += 40;
+    at.y += 10;
+    PressAndRelease(at);
+    EXPECT_EQ(std::to_string((int)listCode), WaitResult());
+    ExpectFollowsCursor(at);
+}
+
+TEST_F(Dispatch, HungTargetShowsTimeoutAndTheToolStaysResponsive)
+{
+    ASSERT_NO_FATAL_FAILURE(Choose("WM_NULL"));
+    const POINT at = Centre(targetRect);
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    fixtures.Hang();
+    const DWORD released = PressAndRelease(at);
+    EXPECT_EQ("タイムアウト", WaitResult(30000));
+    printf("[ measured ] hung target: send abandoned after %lu ms\n", GetTickCount() - released);
+    EXPECT_TRUE(tool.Sync(2000));
+    EXPECT_TRUE(tool.WaitTick(3000));
+
+    // A hung window does not repaint what the ring covered, so the screen is
+    // checked only once its thread runs again.
+    fixtures.Resume();
+    ExpectFollowsCursor(at);
+}
+
+namespace {
+
+constexpr DWORD slowMs = 6500;
+LONG slowAnswered;
+
+// Answers WM_APP after pumping its messages for slowMs: slow, never hung.
+LRESULT CALLBACK SlowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < slowMs) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    InterlockedExchange(&slowAnswered, 1);
+    return 4321;
+}
+
+// A window created after the tool would lie above its topmost overlay on the
+// X display (Wine runs here without a window manager), hiding the ring.
+class SlowTarget : public Dispatch {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSA wc     = {};
+        wc.lpfnWndProc   = SlowProc;
+        wc.hInstance     = GetModuleHandleA(nullptr);
+        wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.lpszClassName = "TolvaneSlowFixture";
+        RegisterClassA(&wc);
+        slow = fixtures.Create("TolvaneSlowFixture", "Slow", WS_POPUP | WS_VISIBLE, slowRect.left,
+                               slowRect.top, slowRect.right - slowRect.left,
+                               slowRect.bottom - slowRect.top);
+        ASSERT_NE(nullptr, slow);
+        Dispatch::SetUp();
+    }
+
+    static constexpr RECT slowRect = {300, 480, 540, 600};
+    HWND slow = nullptr;
+};
+
+} // namespace
+
+TEST_F(SlowTarget, PumpingTargetThatAnswersLateStillDeliversItsResult)
+{
+    ASSERT_NO_FATAL_FAILURE(Choose("WM_APP"));
+    const POINT at = Centre(slowRect);
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    const DWORD released    = PressAndRelease(at);
+    const std::string shown = WaitResult(30000);
+    printf("[ measured ] target pumping for %lu ms: result \"%s\" after %lu ms\n", slowMs,
+           shown.c_str(), GetTickCount() - released);
+    EXPECT_EQ("4321", shown);
+    EXPECT_TRUE(WaitFor([] { return slowAnswered != 0; }, 10000));
+    ExpectFollowsCursor(at);
+}
