@@ -1,0 +1,441 @@
+// Live inspection as a user sees it: the real Tolvane.exe follows the real
+// cursor over fixture windows of this process, and the test reads its list and
+// status bar across the process boundary and the red frame and ring off the
+// screen (SetCursorPos/SendInput, remote list-view reads, screen capture).
+#include "driver.h"
+
+#include "app/app_state.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Win { NONE, BACKDROP, TOP, EDIT, PUSH, GROUP, CHECK, WIN_COUNT };
+
+struct WindowSpec {
+    Win id;
+    Win parent;
+    const char* className;
+    const char* text;
+    DWORD style;
+    int x, y, w, h; // screen for top-level windows, parent client otherwise
+};
+
+// Created in this order, so each child lies below the ones before it in Z
+// order: the group box covers the check box.
+static const WindowSpec fixtureWindows[] = {
+    {BACKDROP, NONE, "TolvaneFixture", "Backdrop",        WS_POPUP | WS_VISIBLE,                   240, 260, 600, 440},
+    {TOP,      NONE, "TolvaneFixture", "Inspect Fixture", WS_POPUP | WS_VISIBLE,                   320, 320, 400, 300},
+    {EDIT,     TOP,  "Edit",           "edit text",       WS_CHILD | WS_VISIBLE | WS_BORDER,       0,   40,  160, 24 },
+    {PUSH,     TOP,  "Button",         "Push",            WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,   20,  100, 100, 30 },
+    {GROUP,    TOP,  "Button",         "Group",           WS_CHILD | WS_VISIBLE | BS_GROUPBOX,     200, 20,  180, 140},
+    {CHECK,    TOP,  "Button",         "Check",           WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 220, 60,  120, 24 },
+};
+
+struct ExpectedRow {
+    Win window;
+    const char* index;
+    int check; // 2 checked, 1 unchecked
+};
+
+struct PointCase {
+    const char* name;
+    Win at;
+    int dx, dy; // from the window's top-left corner
+    Win frame;
+    ExpectedRow rows[2];
+};
+
+// This thread has no active window while the tool is in front, so the
+// top-level window of each hit carries the check mark.
+static const PointCase pointCases[] = {
+    // name               at        dx   dy   frame     rows, top first
+    {"top-level body",   TOP,      300, 250, TOP,      {{TOP, "0", 2}}                 },
+    {"push button",      PUSH,     50,  15,  PUSH,     {{PUSH, "1", 1}, {TOP, "0", 2}} },
+    {"edit",             EDIT,     80,  12,  EDIT,     {{EDIT, "1", 1}, {TOP, "0", 2}} },
+    {"group over check", CHECK,    60,  12,  CHECK,    {{CHECK, "3", 1}, {TOP, "0", 2}}},
+    {"group box alone",  GROUP,    90,  110, GROUP,    {{GROUP, "2", 1}, {TOP, "0", 2}}},
+    {"backdrop",         BACKDROP, 30,  30,  BACKDROP, {{BACKDROP, "0", 2}}            },
+};
+
+static const WindowSpec& SpecOf(Win id)
+{
+    for (const WindowSpec& spec : fixtureWindows)
+        if (spec.id == id) return spec;
+    return fixtureWindows[0];
+}
+
+std::string Describe(const drv::ListRow& row)
+{
+    return row.className + " | " + row.handle + " | " + row.text + " | " + row.index + " | " +
+           std::to_string(row.check);
+}
+
+std::vector<std::string> Describe(const std::vector<drv::ListRow>& rows)
+{
+    std::vector<std::string> lines;
+    for (const drv::ListRow& row : rows) lines.push_back(Describe(row));
+    return lines;
+}
+
+std::string StatusFor(POINT p)
+{
+    char text[128];
+    snprintf(text, sizeof text, "CursorPos X=%ld,Y=%ld  更新間隔=0.25秒", p.x, p.y);
+    return text;
+}
+
+// Where the cursor landed: an absolute move may round a pixel off.
+POINT MoveTo(POINT p)
+{
+    drv::MoveCursor(p.x, p.y);
+    GetCursorPos(&p);
+    return p;
+}
+
+bool OnFrame(const RECT& r, int width, int x, int y)
+{
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
+    return x - r.left < width || r.right - 1 - x < width || y - r.top < width ||
+           r.bottom - 1 - y < width;
+}
+
+// Every pixel of the screen against one frame (or none): red exactly on its
+// outline. Names the first mismatches, empty when the screen is as expected.
+std::string FrameMismatch(const RECT* frame, int width)
+{
+    drv::ScreenShot shot;
+    std::string wrong;
+    int count = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool expected = frame && OnFrame(*frame, width, x, y);
+            if (shot.IsRed(x, y) == expected) continue;
+            if (++count <= 4) {
+                char text[64];
+                snprintf(text, sizeof text, "(%d,%d) %s; ", x, y, expected ? "not red" : "red");
+                wrong += text;
+            }
+        }
+    if (count > 4) wrong += std::to_string(count) + " pixels in all";
+    return wrong;
+}
+
+bool RedWithin(const drv::ScreenShot& shot, POINT c, int radius)
+{
+    for (int y = c.y - radius; y <= c.y + radius; ++y)
+        for (int x = c.x - radius; x <= c.x + radius; ++x)
+            if (shot.IsRed(x, y)) return true;
+    return false;
+}
+
+// The ring around c: red 3 to 5 pixels from it along both axes, none within
+// one pixel of it.
+bool RingAround(POINT c)
+{
+    drv::ScreenShot shot;
+    static const POINT rays[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const POINT& ray : rays) {
+        bool red = false;
+        for (int r = 3; r <= 5 && !red; ++r) red = shot.IsRed(c.x + ray.x * r, c.y + ray.y * r);
+        if (!red) return false;
+    }
+    return !RedWithin(shot, c, 1);
+}
+
+class LiveInspection : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const WindowSpec& spec : fixtureWindows) {
+            const int x = spec.x, y = spec.y;
+            if (spec.parent == NONE) {
+                recorders[spec.id] =
+                    fixtures.CreateRecording(spec.text, spec.style, x, y, spec.w, spec.h);
+                windows[spec.id] = recorders[spec.id]->hwnd;
+            } else {
+                windows[spec.id] = fixtures.Create(spec.className, spec.text, spec.style, x, y,
+                                                   spec.w, spec.h, windows[spec.parent]);
+            }
+            ASSERT_NE(nullptr, windows[spec.id]) << spec.text;
+        }
+        ASSERT_EQ(windows[CHECK], GetWindow(windows[GROUP], GW_HWNDNEXT))
+            << "the group box lies right above the check box";
+        ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
+    }
+
+    RECT RectOf(Win id) const
+    {
+        RECT r;
+        GetWindowRect(windows[id], &r);
+        return r;
+    }
+
+    POINT At(Win id, int dx, int dy) const
+    {
+        RECT r = RectOf(id);
+        return {r.left + dx, r.top + dy};
+    }
+
+    // Rows as the list should show them; without texts for windows that do
+    // not answer.
+    std::vector<std::string> Expected(const ExpectedRow* rows, size_t count,
+                                      bool answering = true) const
+    {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < count && rows[i].window != NONE; ++i) {
+            const WindowSpec& spec = SpecOf(rows[i].window);
+            drv::ListRow row       = {spec.className, drv::HandleText(windows[rows[i].window]),
+                                      answering ? spec.text : "", rows[i].index, rows[i].check};
+            lines.push_back(Describe(row));
+        }
+        return lines;
+    }
+
+    std::vector<std::string> Expected(const PointCase& c, bool answering = true) const
+    {
+        return Expected(c.rows, std::size(c.rows), answering);
+    }
+
+    // Waits up to two seconds (eight ticks) for the list to show `expected`.
+    void ExpectRows(const std::vector<std::string>& expected) const
+    {
+        std::vector<std::string> seen;
+        drv::WaitFor([&] { return (seen = Describe(tool.Rows())) == expected; }, 2000);
+        EXPECT_EQ(expected, seen);
+    }
+
+    void ExpectStatus(const std::string& expected) const
+    {
+        std::string seen;
+        drv::WaitFor([&] { return (seen = tool.StatusText()) == expected; }, 2000);
+        EXPECT_EQ(expected, seen);
+    }
+
+    // Waits for the screen to show exactly `frame`, then checks that it stays
+    // so: under Wine a stray pixel outside the overlay's region flickers.
+    void ExpectFrame(const RECT* frame, int width) const
+    {
+        std::string wrong;
+        drv::WaitFor([&] { return (wrong = FrameMismatch(frame, width)).empty(); }, 2000);
+        EXPECT_EQ("", wrong);
+        for (int shot = 1; shot <= 3 && wrong.empty(); ++shot) {
+            drv::Pump(100);
+            wrong = FrameMismatch(frame, width);
+            EXPECT_EQ("", wrong) << "in shot " << shot << " after the frame was right";
+        }
+    }
+
+    POINT Hover(const PointCase& c) const { return MoveTo(At(c.at, c.dx, c.dy)); }
+
+    drv::FixtureThread fixtures;
+    drv::Tolvane tool;
+    HWND windows[WIN_COUNT]                   = {};
+    drv::RecordingWindow* recorders[WIN_COUNT] = {};
+};
+
+const PointCase& CaseNamed(const char* name)
+{
+    for (const PointCase& c : pointCases)
+        if (std::string(c.name) == name) return c;
+    return pointCases[0];
+}
+
+TEST_F(LiveInspection, ListAndStatusFollowTheCursor)
+{
+    for (const PointCase& c : pointCases) {
+        SCOPED_TRACE(c.name);
+        const POINT cursor = Hover(c);
+        ExpectRows(Expected(c));
+        ExpectStatus(StatusFor(cursor));
+    }
+}
+
+TEST_F(LiveInspection, FocusMarkFollowsTheFixtureThread)
+{
+    const PointCase& edit = CaseNamed("edit");
+    const PointCase& push = CaseNamed("push button");
+    GUITHREADINFO info = {};
+    info.cbSize        = sizeof info;
+    ASSERT_TRUE(GetGUIThreadInfo(fixtures.ThreadId(), &info));
+    ASSERT_EQ(nullptr, info.hwndActive) << "the tool took the foreground";
+    Hover(edit);
+    ExpectRows(Expected(edit));
+
+    fixtures.Run([&] {
+        SetForegroundWindow(windows[TOP]);
+        SetFocus(windows[EDIT]);
+    });
+    ASSERT_TRUE(GetGUIThreadInfo(fixtures.ThreadId(), &info));
+    ASSERT_EQ(windows[TOP], info.hwndActive);
+    ASSERT_EQ(windows[EDIT], info.hwndFocus);
+
+    static const ExpectedRow focusedEdit[] = {{EDIT, "1", 2}, {TOP, "0", 1}};
+    static const ExpectedRow elsewhere[]   = {{PUSH, "1", 1}, {TOP, "0", 1}};
+    Hover(edit);
+    ExpectRows(Expected(focusedEdit, std::size(focusedEdit)));
+    Hover(push);
+    ExpectRows(Expected(elsewhere, std::size(elsewhere)));
+}
+
+TEST_F(LiveInspection, RedFrameOutlinesTheWindowUnderTheCursor)
+{
+    struct Width {
+        int command;
+        int pixels;
+    };
+    static const Width widths[] = {
+        {ID_BORDER_2, 2},
+        {ID_BORDER_1, 1},
+    };
+    for (const Width& width : widths) {
+        tool.Command(width.command);
+        for (const PointCase& c : pointCases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(width.pixels) + " px");
+            Hover(c);
+            ExpectRows(Expected(c));
+            const RECT frame = RectOf(c.frame);
+            ExpectFrame(&frame, width.pixels);
+        }
+    }
+}
+
+TEST_F(LiveInspection, CursorOnTheRedFrameLeavesListAndStatus)
+{
+    const PointCase& body = CaseNamed("top-level body");
+    Hover(body);
+    ExpectRows(Expected(body));
+    const RECT frame = RectOf(TOP);
+    ExpectFrame(&frame, 2);
+    const std::string status = tool.StatusText();
+
+    // Both red columns run over the edit, which lies flush with the left edge.
+    const POINT edit = drv::CentreOf(windows[EDIT]);
+    for (int x = frame.left; x < frame.left + 2; ++x) {
+        SCOPED_TRACE(x - frame.left);
+        const POINT red = MoveTo({x, edit.y});
+        ASSERT_EQ(x, red.x);
+        EXPECT_EQ(tool.Overlay(), WindowFromPoint(red));
+        drv::Pump(600);
+        EXPECT_EQ(Expected(body), Describe(tool.Rows()));
+        EXPECT_EQ(status, tool.StatusText());
+    }
+
+    // Cleared, the status stays empty: the ticks on the frame do not write it.
+    SendMessageA(tool.StatusBar(), WM_SETTEXT, 0, (LPARAM) "");
+    drv::Pump(1000);
+    EXPECT_EQ("", tool.StatusText());
+    EXPECT_EQ(Expected(body), Describe(tool.Rows()));
+
+    const PointCase& editCase = CaseNamed("edit");
+    const POINT cursor        = Hover(editCase);
+    ExpectRows(Expected(editCase));
+    ExpectStatus(StatusFor(cursor));
+}
+
+TEST_F(LiveInspection, ClicksOffTheRedPixelsReachTheWindowsBelow)
+{
+    struct ClickCase {
+        const char* name;
+        int dx; // from the top-level fixture's left edge, at the body's height
+        Win receiver;
+    };
+    static const ClickCase clicks[] = {
+        {"inside the frame",        300, TOP     },
+        {"next to the inner line",  2,   TOP     },
+        {"next to the outer line",  -1,  BACKDROP},
+        {"on the outer line",       0,   NONE    },
+        {"on the inner line",       1,   NONE    },
+    };
+    const PointCase& body = CaseNamed("top-level body");
+    const RECT frame      = RectOf(TOP);
+    const int y           = At(TOP, 0, body.dy).y;
+    for (const ClickCase& click : clicks) {
+        SCOPED_TRACE(click.name);
+        Hover(body);
+        ExpectFrame(&frame, 2);
+        recorders[TOP]->Clear();
+        recorders[BACKDROP]->Clear();
+        drv::LeftClick(frame.left + click.dx, y);
+        if (click.receiver == NONE) {
+            drv::Pump(300);
+        } else {
+            const drv::RecordingWindow* receiver = recorders[click.receiver];
+            EXPECT_TRUE(drv::WaitFor([&] { return receiver->Got(WM_LBUTTONUP); }, 2000));
+            EXPECT_TRUE(receiver->Got(WM_LBUTTONDOWN));
+        }
+        for (Win other : {TOP, BACKDROP}) {
+            if (other == click.receiver) continue;
+            EXPECT_FALSE(recorders[other]->Got(WM_LBUTTONDOWN)) << SpecOf(other).text;
+            EXPECT_FALSE(recorders[other]->Got(WM_LBUTTONUP)) << SpecOf(other).text;
+        }
+    }
+}
+
+TEST_F(LiveInspection, HungWindowShowsEmptyTextWhileTheToolKeepsTicking)
+{
+    const PointCase& edit = CaseNamed("edit");
+    Hover(edit);
+    ExpectRows(Expected(edit));
+
+    fixtures.Hang();
+    const std::vector<std::string> silent = Expected(edit, false);
+    ExpectRows(silent);
+    for (int tick = 0; tick < 4; ++tick) EXPECT_TRUE(tool.WaitTick(2000)) << "tick " << tick;
+    for (int step = 1; step <= 3; ++step) {
+        const POINT cursor = MoveTo(At(edit.at, edit.dx + step * 5, edit.dy));
+        ExpectStatus(StatusFor(cursor));
+    }
+    EXPECT_EQ(silent, Describe(tool.Rows()));
+
+    fixtures.Resume();
+    ExpectRows(Expected(edit));
+}
+
+TEST_F(LiveInspection, FixedModeRingsThePointAndHoldsTheList)
+{
+    const PointCase& push = CaseNamed("push button");
+    const PointCase& edit = CaseNamed("edit");
+    const POINT fixed     = Hover(push);
+    ExpectRows(Expected(push));
+
+    tool.Command(ID_MODE_FIXED);
+    EXPECT_TRUE(drv::WaitFor([&] { return RingAround(fixed); }, 2000));
+    EXPECT_EQ(windows[PUSH], WindowFromPoint(fixed)) << "the ring's centre is not covered";
+
+    Hover(edit);
+    for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(tool.WaitTick(2000)) << "tick " << tick;
+    EXPECT_EQ(Expected(push), Describe(tool.Rows()));
+    EXPECT_EQ(StatusFor(fixed), tool.StatusText());
+    EXPECT_TRUE(RingAround(fixed));
+
+    tool.Command(ID_MODE_FOLLOW);
+    ExpectRows(Expected(edit));
+    EXPECT_TRUE(drv::WaitFor([&] { return !RedWithin(drv::ScreenShot(), fixed, 6); }, 2000));
+    const RECT frame = RectOf(EDIT);
+    ExpectFrame(&frame, 2);
+}
+
+TEST_F(LiveInspection, BareDesktopGivesOneRowAndNoFrame)
+{
+    const PointCase& body = CaseNamed("top-level body");
+    Hover(body);
+    const RECT frame = RectOf(TOP);
+    ExpectFrame(&frame, 2);
+
+    const POINT bare = MoveTo({930, 130});
+    ASSERT_EQ(GetDesktopWindow(), WindowFromPoint(bare));
+    ExpectStatus(StatusFor(bare));
+    const std::vector<drv::ListRow> rows = tool.Rows();
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("#32769", rows[0].className);
+    EXPECT_EQ(drv::HandleText(GetDesktopWindow()), rows[0].handle);
+    EXPECT_EQ("0", rows[0].index);
+    ExpectFrame(nullptr, 0);
+}
+
+} // namespace
