@@ -154,8 +154,8 @@ protected:
 
 // Without a window manager, Wine's X11 driver waits two seconds for one each
 // time it hides a window it would leave to a window manager (the main window,
-// the full-screen overlay), which would stretch a thousand cycles past an
-// hour. The tool started for this soak has that management off, by Wine's
+// the full-screen overlay), which would stretch a thousand hide/show cycles
+// past an hour. The tool these tests start has that management off, by Wine's
 // setting for the one program, which is removed again afterwards.
 class UnmanagedReliability : public Reliability {
 protected:
