@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+// clang-format off
 const ControlSpec controlTable[] = {
     // weight caption    id                className   style       check tip
     {1, "Send",    IDC_SEND,         "Button",   0x00020C09, 1, ""},
@@ -20,6 +21,7 @@ const ControlSpec controlTable[] = {
     {1, "lParam",  IDC_LPARAM_LABEL, "Static",   0x00000200, 0, ""},
     {1, "",        IDC_LPARAM,       "Edit",     0x00010080, 0, ""},
 };
+// clang-format on
 static_assert(std::size(controlTable) == CONTROL_COUNT, "the strip has ten controls");
 static_assert(sizeof(TOOLINFOA) == 48, "TOOLINFOA is 48 bytes on this platform");
 
@@ -43,24 +45,23 @@ static bool IsComboBox(const ControlSpec& spec) { return strcmp(spec.className, 
 RECT StripCell(int clientLeft, int clientWidth, size_t index)
 {
     const int32_t total = TotalWeight();
-    RECT cell = {clientLeft, 0, clientLeft, STRIP_HEIGHT};
+    RECT cell           = {clientLeft, 0, clientLeft, STRIP_HEIGHT};
     for (size_t i = 0;; ++i) {
         cell.right = cell.left + (clientWidth * controlTable[i].weight) / total;
         if (i == index) break;
         OffsetRect(&cell, cell.right - cell.left, 0);
     }
-    if (IsComboBox(controlTable[index]))
-        cell.bottom = cell.top + 6 * (cell.bottom - cell.top);
+    if (IsComboBox(controlTable[index])) cell.bottom = cell.top + 6 * (cell.bottom - cell.top);
     return cell;
 }
 
 static void AddTooltip(HWND main, HWND control, const ControlSpec& spec)
 {
     TOOLINFOA info = {};
-    info.cbSize   = sizeof info;
-    info.uFlags   = TTF_IDISHWND | TTF_SUBCLASS;
-    info.hwnd     = main;
-    info.uId      = (UINT_PTR)control;
+    info.cbSize    = sizeof info;
+    info.uFlags    = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd      = main;
+    info.uId       = (UINT_PTR)control;
     GetClientRect(main, &info.rect);
     info.lpszText = const_cast<char*>(spec.tipText[0] ? spec.tipText : spec.caption);
     SendMessageA(tooltip, TTM_DELTOOLA, 0, (LPARAM)&info);
@@ -74,12 +75,12 @@ void CreateControlStrip(HWND main, const AppState* state)
     const int width = client.right - client.left;
     for (size_t i = 0; i < CONTROL_COUNT; ++i) {
         const ControlSpec& spec = controlTable[i];
-        RECT cell = StripCell(client.left, width, i);
-        HWND control = CreateWindowExA(WS_EX_CLIENTEDGE, spec.className, spec.caption,
-                                       spec.style | WS_CHILD | WS_VISIBLE, cell.left, cell.top,
-                                       cell.right - cell.left, cell.bottom - cell.top, main,
-                                       (HMENU)(INT_PTR)spec.id, state->instance, nullptr);
-        controlWindows[i] = control;
+        RECT cell               = StripCell(client.left, width, i);
+        HWND control            = CreateWindowExA(WS_EX_CLIENTEDGE, spec.className, spec.caption,
+                                                  spec.style | WS_CHILD | WS_VISIBLE, cell.left, cell.top,
+                                                  cell.right - cell.left, cell.bottom - cell.top, main,
+                                                  (HMENU)(INT_PTR)spec.id, state->instance, nullptr);
+        controlWindows[i]       = control;
         SendMessageA(control, WM_SETFONT, (WPARAM)state->uiFont, TRUE);
         if (strcmp(spec.className, "Button") == 0) {
             SendMessageA(control, BM_SETCHECK, spec.initialCheck, 0);
@@ -109,9 +110,9 @@ void CreateStatusBarAndStrip(HWND main, const AppState* state)
     GetWindowRect(statusBar, &bar);
     statusBarHeight = bar.bottom - bar.top;
 
-    tooltip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, main, nullptr,
-                              state->instance, nullptr);
+    tooltip =
+        CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, main, nullptr, state->instance, nullptr);
     SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, 200);
     SendMessageA(tooltip, TTM_ACTIVATE, FALSE, 0);
     CreateControlStrip(main, state);
@@ -130,9 +131,9 @@ void ComputeMinimumSize(HWND main)
     RECT window, client;
     GetWindowRect(main, &window);
     GetClientRect(main, &client);
-    minTrackWidth  = (window.right - window.left) - (client.right - client.left);
-    minTrackHeight = (window.bottom - window.top) - (client.bottom - client.top) +
-                     statusBarHeight + 104;
+    minTrackWidth = (window.right - window.left) - (client.right - client.left);
+    minTrackHeight =
+        (window.bottom - window.top) - (client.bottom - client.top) + statusBarHeight + 104;
 }
 
 LRESULT OnSize(HWND main, HWND listView)

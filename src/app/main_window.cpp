@@ -20,15 +20,15 @@ AppState* MainAppState() { return app; }
 
 ATOM RegisterMainClass(HINSTANCE instance)
 {
-    WNDCLASSEXA windowClass   = {};
-    windowClass.cbSize        = sizeof windowClass;
-    windowClass.style         = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc   = MainWndProc;
-    windowClass.hInstance     = instance;
-    windowClass.hIcon         = (HICON)LoadImageA(instance, MAKEINTRESOURCEA(IDI_TOLVANE), IMAGE_ICON,
-                                                  0, 0, LR_SHARED | LR_DEFAULTSIZE);
-    windowClass.hCursor       = (HCURSOR)LoadImageA(nullptr, IDC_ARROW, IMAGE_CURSOR, 0, 0,
-                                                    LR_SHARED | LR_DEFAULTSIZE);
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize      = sizeof windowClass;
+    windowClass.style       = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.hInstance   = instance;
+    windowClass.hIcon = (HICON)LoadImageA(instance, MAKEINTRESOURCEA(IDI_TOLVANE), IMAGE_ICON, 0, 0,
+                                          LR_SHARED | LR_DEFAULTSIZE);
+    windowClass.hCursor =
+        (HCURSOR)LoadImageA(nullptr, IDC_ARROW, IMAGE_CURSOR, 0, 0, LR_SHARED | LR_DEFAULTSIZE);
     windowClass.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = MAIN_CLASS_NAME;
     return RegisterClassExA(&windowClass);
@@ -37,8 +37,8 @@ ATOM RegisterMainClass(HINSTANCE instance)
 HWND CreateMainWindow(AppState* state)
 {
     return CreateWindowExA(WS_EX_CONTROLPARENT, MAIN_CLASS_NAME, "Tolvane", WS_OVERLAPPEDWINDOW,
-                           CW_USEDEFAULT, CW_USEDEFAULT, 640, 200, nullptr, nullptr, state->instance,
-                           state);
+                           CW_USEDEFAULT, CW_USEDEFAULT, 640, 200, nullptr, nullptr,
+                           state->instance, state);
 }
 
 static LRESULT OnCreate(HWND window, const CREATESTRUCTA* create)
@@ -90,6 +90,7 @@ static LRESULT OnClose(HWND window)
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // clang-format off
     switch (message) {
     case WM_CREATE:         return OnCreate(window, (const CREATESTRUCTA*)lParam);
     case WM_DESTROY:        PostQuitMessage(0); return 0;
@@ -108,6 +109,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_TRAY_CALLBACK:  return OnTrayCallback(lParam);
     default:                break;
     }
+    // clang-format on
     if (message == taskbarCreatedMsg && taskbarCreatedMsg != 0) return OnTaskbarCreated();
     return DefWindowProcA(window, message, wParam, lParam);
 }

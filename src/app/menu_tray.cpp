@@ -36,6 +36,7 @@ UINT taskbarCreatedMsg;
 static_assert(sizeof(MENUITEMINFOA) == 48, "MENUITEMINFOA is 48 bytes on this platform");
 static_assert(sizeof(MSGBOXPARAMSA) == 40, "MSGBOXPARAMSA is 40 bytes on this platform");
 
+// clang-format off
 constexpr UINT TEXT_MASK = MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
 #define MENU_TEXT(id, text) {sizeof(MENUITEMINFOA), TEXT_MASK, 0, 0, id, nullptr, nullptr, nullptr, 0, const_cast<char*>(text), 0, nullptr}
 #define MENU_SEPARATOR      {sizeof(MENUITEMINFOA), MIIM_FTYPE, MFT_SEPARATOR, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr}
@@ -59,21 +60,28 @@ static MENUITEMINFOA menuItems[] = {
     MENU_TEXT(ID_EXIT,           "終了"),
     MENU_TEXT(ID_ABOUT,          "バージョン情報"),
 };
+// clang-format on
 static_assert(std::size(menuItems) == 17, "the context menu has 17 items");
 
-static MSGBOXPARAMSA aboutBox = {sizeof(MSGBOXPARAMSA), nullptr, nullptr,
-                                 "Tolvane\nVer 2,1,2012,1002\nRelease", "バージョン情報",
-                                 MB_USERICON, MAKEINTRESOURCEA(IDI_TOLVANE), 0, nullptr,
+static MSGBOXPARAMSA aboutBox = {sizeof(MSGBOXPARAMSA),
+                                 nullptr,
+                                 nullptr,
+                                 "Tolvane\nVer 2,1,2012,1002\nRelease",
+                                 "バージョン情報",
+                                 MB_USERICON,
+                                 MAKEINTRESOURCEA(IDI_TOLVANE),
+                                 0,
+                                 nullptr,
                                  MAKELANGID(LANG_JAPANESE, SUBLANG_NEUTRAL)};
 
 void InitMenuTray(AppState* state) { app = state; }
 
 void AddTrayIcon()
 {
-    taskbarCreatedMsg   = RegisterWindowMessageA("TaskbarCreated");
-    trayIconData.hWnd   = app->mainWindow;
-    trayIconData.hIcon  = (HICON)LoadImageA(app->instance, MAKEINTRESOURCEA(IDI_TOLVANE), IMAGE_ICON,
-                                            0, 0, LR_SHARED | LR_DEFAULTSIZE);
+    taskbarCreatedMsg  = RegisterWindowMessageA("TaskbarCreated");
+    trayIconData.hWnd  = app->mainWindow;
+    trayIconData.hIcon = (HICON)LoadImageA(app->instance, MAKEINTRESOURCEA(IDI_TOLVANE), IMAGE_ICON,
+                                           0, 0, LR_SHARED | LR_DEFAULTSIZE);
     Shell_NotifyIconA(NIM_ADD, &trayIconData);
 }
 
@@ -109,8 +117,10 @@ static void ShowContextMenu(LPARAM position)
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
     for (MENUITEMINFOA& item : menuItems) {
-        if (IsCurrentChoice(item.wID)) item.fState |= MFS_CHECKED;
-        else item.fState &= ~(UINT)(MFS_CHECKED | MFS_GRAYED);
+        if (IsCurrentChoice(item.wID))
+            item.fState |= MFS_CHECKED;
+        else
+            item.fState &= ~(UINT)(MFS_CHECKED | MFS_GRAYED);
         InsertMenuItemA(menu, (UINT)-1, FALSE, &item);
     }
     SetForegroundWindow(app->mainWindow);
@@ -192,6 +202,7 @@ static void SetZOrder(int id)
 LRESULT OnCommand(WPARAM wParam)
 {
     const int id = LOWORD(wParam);
+    // clang-format off
     switch (id) {
     case ID_HIDE:           HideMainOnly(); break;
     case ID_EXIT:           SendMessageA(app->mainWindow, WM_CLOSE, 0, 0); break;
@@ -209,5 +220,6 @@ LRESULT OnCommand(WPARAM wParam)
     case ID_ZORDER_TOPMOST: SetZOrder(id); break;
     default:                break;
     }
+    // clang-format on
     return 0;
 }

@@ -7,6 +7,7 @@
 
 // Codes as the platform headers give them for a Windows XP target; the second
 // "WM_KEYLAST" is the value for older targets. The order is the list's own.
+// clang-format off
 const MessageEntry messageCatalog[] = {
     {"WM_NULL",                   0x0000},
     {"WM_CREATE",                 0x0001},
@@ -224,6 +225,7 @@ const MessageEntry messageCatalog[] = {
     {"WM_THEMECHANGED",           0x031A},
     {"WM_APP",                    0x8000},
 };
+// clang-format on
 static_assert(std::size(messageCatalog) == MESSAGE_COUNT, "the catalogue has 215 entries");
 
 void FillMessageCombo(HWND combo)

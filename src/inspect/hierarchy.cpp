@@ -20,21 +20,23 @@ struct ColumnSpec {
     int width; // 0: shares what the fixed columns leave
 };
 
+// clang-format off
 static const ColumnSpec listColumns[] = {
     {"[?]クラス名",  0},
     {"HWND",         80},
     {"ウィンドウ名", 0},
     {"Index",        60},
 };
+// clang-format on
 static_assert(std::size(listColumns) == 4, "the list has four columns");
 
 void CreateHierarchyList(HWND main, AppState* state, int left, int top, int width, int height)
 {
-    app      = state;
-    listView = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
-                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | LVS_REPORT | LVS_SINGLESEL |
-                                   LVS_SHOWSELALWAYS,
-                               left, top, width, height, main, nullptr, state->instance, nullptr);
+    app           = state;
+    listView      = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | LVS_REPORT | LVS_SINGLESEL |
+                                        LVS_SHOWSELALWAYS,
+                                    left, top, width, height, main, nullptr, state->instance, nullptr);
     LRESULT style = SendMessageA(listView, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
     SendMessageA(listView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  style | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
@@ -257,7 +259,8 @@ static void CollectRows(HWND hit)
     char className[FIELD_LEN];
     ws::GetClassName(hit, className);
     if (hit == ws::GetDesktop()) {
-        Visit(hit, className, 0); // the bare desktop: one row, none of the top-level windows over it
+        Visit(hit, className,
+              0); // the bare desktop: one row, none of the top-level windows over it
         return;
     }
     const HWND root = ws::GetRoot(hit);
@@ -266,7 +269,8 @@ static void CollectRows(HWND hit)
         Pass pass       = {};
         pass.root       = root;
         pass.collecting = true;
-        if (root && HasChildAtPoint(root)) ws::EnumChildWindows(root, CollectRowsProc, (LPARAM)&pass);
+        if (root && HasChildAtPoint(root))
+            ws::EnumChildWindows(root, CollectRowsProc, (LPARAM)&pass);
         return;
     }
 
@@ -291,12 +295,12 @@ static void CollectRows(HWND hit)
 
 static void SetSubItem(int index, int subItem, char* text)
 {
-    LVITEMA item      = {};
-    item.mask         = LVIF_TEXT;
-    item.iItem        = index;
-    item.iSubItem     = subItem;
-    item.pszText      = text;
-    item.cchTextMax   = FIELD_LEN;
+    LVITEMA item    = {};
+    item.mask       = LVIF_TEXT;
+    item.iItem      = index;
+    item.iSubItem   = subItem;
+    item.pszText    = text;
+    item.cchTextMax = FIELD_LEN;
     SendMessageA(listView, LVM_SETITEMA, 0, (LPARAM)&item);
 }
 
@@ -328,7 +332,7 @@ static void AddWindowRow(const Row& row, int index)
     item.cchTextMax = FIELD_LEN;
     item.state      = INDEXTOSTATEIMAGEMASK(row.window == app->focusWindow ? 2 : 1);
     item.stateMask  = LVIS_STATEIMAGEMASK;
-    int inserted = (int)SendMessageA(listView, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    int inserted    = (int)SendMessageA(listView, LVM_INSERTITEMA, 0, (LPARAM)&item);
     if (inserted < 0) return;
     SendMessageA(listView, LVM_SETITEMSTATE, inserted, (LPARAM)&item);
     SetSubItem(inserted, 1, handleText);

@@ -55,11 +55,11 @@ static HRGN FrameRegion(const RECT& frame, int width)
 // region so that the point being picked is never covered.
 static HRGN RingRegion(POINT centre, int width)
 {
-    HRGN outer = CreateEllipticRgn(centre.x - RING_SIZE - 1, centre.y - RING_SIZE - 1,
-                                   centre.x + RING_SIZE + 2, centre.y + RING_SIZE + 2);
+    HRGN outer     = CreateEllipticRgn(centre.x - RING_SIZE - 1, centre.y - RING_SIZE - 1,
+                                       centre.x + RING_SIZE + 2, centre.y + RING_SIZE + 2);
     const int hole = RING_SIZE - width - 1;
-    HRGN inner = CreateEllipticRgn(centre.x - hole, centre.y - hole, centre.x + hole + 1,
-                                   centre.y + hole + 1);
+    HRGN inner     = CreateEllipticRgn(centre.x - hole, centre.y - hole, centre.x + hole + 1,
+                                       centre.y + hole + 1);
     CombineRgn(outer, outer, inner, RGN_DIFF);
     DeleteObject(inner);
     return outer;
@@ -139,7 +139,7 @@ static INT_PTR OnOverlayPaint(HWND dialog)
     }
 
     PAINTSTRUCT paint;
-    HDC dc          = BeginPaint(dialog, &paint);
+    HDC dc           = BeginPaint(dialog, &paint);
     HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
     HGDIOBJ oldPen   = SelectObject(dc, GetStockObject(DC_PEN));
     SetDCPenColor(dc, GetSysColor(COLOR_BTNFACE));
@@ -174,10 +174,12 @@ static INT_PTR OnOverlayClose(HWND dialog)
 
 INT_PTR CALLBACK OverlayDlgProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
+    // clang-format off
     switch (message) {
     case WM_INITDIALOG: return OnOverlayInit(dialog, lParam);
     case WM_PAINT:      return OnOverlayPaint(dialog);
     case WM_CLOSE:      return OnOverlayClose(dialog);
     default:            return FALSE;
     }
+    // clang-format on
 }

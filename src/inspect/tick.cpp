@@ -24,7 +24,10 @@ void StartTracking(AppState* state)
     ArmTrackTimer();
 }
 
-void ArmTrackTimer() { SetTimer(app->mainWindow, TIMER_TRACK, intervalMs[app->intervalIndex], nullptr); }
+void ArmTrackTimer()
+{
+    SetTimer(app->mainWindow, TIMER_TRACK, intervalMs[app->intervalIndex], nullptr);
+}
 void DisarmTrackTimer() { KillTimer(app->mainWindow, TIMER_TRACK); }
 
 static HWND FocusWindowOf(HWND hit)

@@ -23,8 +23,8 @@ static char textScratch[FIELD_LEN];
 
 bool GetWindowText(HWND window, char* buffer)
 {
-    buffer[0]      = '\0';
-    textScratch[0] = '\0';
+    buffer[0]        = '\0';
+    textScratch[0]   = '\0';
     DWORD_PTR length = 0;
     ::SetLastError(0);
     // The text is taken from the buffer, as a plain SendMessageA caller would.
@@ -70,9 +70,9 @@ static bool BoundedSend(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LR
 {
     DWORD_PTR answer = 0;
     ::SetLastError(0);
-    LRESULT sent = ::SendMessageTimeoutA(target, code, wParam, lParam,
-                                         SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG,
-                                         sendTimeoutMs, &answer);
+    LRESULT sent =
+        ::SendMessageTimeoutA(target, code, wParam, lParam,
+                              SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, sendTimeoutMs, &answer);
     *result = (LRESULT)answer;
     return sent != 0 || ::GetLastError() != ERROR_TIMEOUT;
 }
