@@ -145,7 +145,13 @@ protected:
         LeftUp();
         ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
             << "the click in the list did not arm a pick";
-        EXPECT_NE(listCursor, CurrentCursor()) << "no cross-hair while picking";
+        // The click's own release must not end the pick it armed.
+        Pump(100);
+        ASSERT_EQ(tool.Main(), CaptureOf(tool)) << "the arming click's release ended the pick";
+        ASSERT_EQ("", tool.Text(IDC_RESULT)) << "the arming click's release delivered the message";
+        // The tool takes the capture first and sets the cross-hair right after.
+        EXPECT_TRUE(WaitFor([&] { return listCursor != CurrentCursor(); }, 3000))
+            << "no cross-hair while picking";
     }
 
     // Moves onto the point, waits for the ring there, then presses and
@@ -160,8 +166,11 @@ protected:
         return released;
     }
 
+    // The result field is cleared first, so that WaitResult sees this pick's
+    // result and not the one before it.
     void Pick(POINT at)
     {
+        tool.SetField(IDC_RESULT, "");
         ASSERT_NO_FATAL_FAILURE(Arm());
         PressAndRelease(at);
     }
@@ -243,7 +252,8 @@ TEST_F(Dispatch, SendDeliversTheTypedNumbersAndShowsTheTargetsResult)
         const POINT at = Centre(targetRect);
         ASSERT_NO_FATAL_FAILURE(Pick(at));
         EXPECT_EQ(std::to_string(c.answer), WaitResult());
-        EXPECT_EQ(listCursor, CurrentCursor()) << "the arrow did not come back";
+        EXPECT_TRUE(WaitFor([&] { return listCursor == CurrentCursor(); }, 3000))
+            << "the arrow did not come back";
 
         std::vector<Received> got = ReceivedOf(target, c.code);
         ASSERT_EQ(1u, got.size());
