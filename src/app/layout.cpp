@@ -36,11 +36,14 @@ int32_t minTrackHeight;
 static int32_t TotalWeight()
 {
     int32_t total = 0;
-    for (const ControlSpec& spec : controlTable) total += spec.weight;
+    for (const ControlSpec& entry : controlTable) total += entry.weight;
     return total;
 }
 
-static bool IsComboBox(const ControlSpec& spec) { return strcmp(spec.className, "ComboBox") == 0; }
+static bool IsComboBox(const ControlSpec& entry)
+{
+    return strcmp(entry.className, "ComboBox") == 0;
+}
 
 RECT StripCell(int clientLeft, int clientWidth, size_t index)
 {
@@ -55,7 +58,7 @@ RECT StripCell(int clientLeft, int clientWidth, size_t index)
     return cell;
 }
 
-static void AddTooltip(HWND main, HWND control, const ControlSpec& spec)
+static void AddTooltip(HWND main, HWND control, const ControlSpec& entry)
 {
     TOOLINFOA info = {};
     info.cbSize    = sizeof info;
@@ -63,7 +66,7 @@ static void AddTooltip(HWND main, HWND control, const ControlSpec& spec)
     info.hwnd      = main;
     info.uId       = (UINT_PTR)control;
     GetClientRect(main, &info.rect);
-    info.lpszText = const_cast<char*>(spec.tipText[0] ? spec.tipText : spec.caption);
+    info.lpszText = const_cast<char*>(entry.tipText[0] ? entry.tipText : entry.caption);
     SendMessageA(tooltip, TTM_DELTOOLA, 0, (LPARAM)&info);
     SendMessageA(tooltip, TTM_ADDTOOLA, 0, (LPARAM)&info);
 }
@@ -74,17 +77,17 @@ void CreateControlStrip(HWND main, const AppState* state)
     GetClientRect(main, &client);
     const int width = client.right - client.left;
     for (size_t i = 0; i < CONTROL_COUNT; ++i) {
-        const ControlSpec& spec = controlTable[i];
-        RECT cell               = StripCell(client.left, width, i);
-        HWND control            = CreateWindowExA(WS_EX_CLIENTEDGE, spec.className, spec.caption,
-                                                  spec.style | WS_CHILD | WS_VISIBLE, cell.left, cell.top,
-                                                  cell.right - cell.left, cell.bottom - cell.top, main,
-                                                  (HMENU)(INT_PTR)spec.id, state->instance, nullptr);
-        controlWindows[i]       = control;
+        const ControlSpec& entry = controlTable[i];
+        RECT cell                = StripCell(client.left, width, i);
+        HWND control             = CreateWindowExA(WS_EX_CLIENTEDGE, entry.className, entry.caption,
+                                                   entry.style | WS_CHILD | WS_VISIBLE, cell.left, cell.top,
+                                                   cell.right - cell.left, cell.bottom - cell.top, main,
+                                                   (HMENU)(INT_PTR)entry.id, state->instance, nullptr);
+        controlWindows[i]        = control;
         SendMessageA(control, WM_SETFONT, (WPARAM)state->uiFont, TRUE);
-        if (strcmp(spec.className, "Button") == 0) {
-            SendMessageA(control, BM_SETCHECK, spec.initialCheck, 0);
-            if (tooltip) AddTooltip(main, control, spec);
+        if (strcmp(entry.className, "Button") == 0) {
+            SendMessageA(control, BM_SETCHECK, entry.initialCheck, 0);
+            if (tooltip) AddTooltip(main, control, entry);
         }
     }
 }

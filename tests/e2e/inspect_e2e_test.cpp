@@ -64,8 +64,8 @@ static const PointCase pointCases[] = {
 
 static const WindowSpec& SpecOf(Win id)
 {
-    for (const WindowSpec& spec : fixtureWindows)
-        if (spec.id == id) return spec;
+    for (const WindowSpec& entry : fixtureWindows)
+        if (entry.id == id) return entry;
     return fixtureWindows[0];
 }
 
@@ -151,17 +151,17 @@ class LiveInspection : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const WindowSpec& spec : fixtureWindows) {
-            const int x = spec.x, y = spec.y;
-            if (spec.parent == NONE) {
-                recorders[spec.id] =
-                    fixtures.CreateRecording(spec.text, spec.style, x, y, spec.w, spec.h);
-                windows[spec.id] = recorders[spec.id]->hwnd;
+        for (const WindowSpec& entry : fixtureWindows) {
+            const int x = entry.x, y = entry.y;
+            if (entry.parent == NONE) {
+                recorders[entry.id] =
+                    fixtures.CreateRecording(entry.text, entry.style, x, y, entry.w, entry.h);
+                windows[entry.id] = recorders[entry.id]->hwnd;
             } else {
-                windows[spec.id] = fixtures.Create(spec.className, spec.text, spec.style, x, y,
-                                                   spec.w, spec.h, windows[spec.parent]);
+                windows[entry.id] = fixtures.Create(entry.className, entry.text, entry.style, x, y,
+                                                   entry.w, entry.h, windows[entry.parent]);
             }
-            ASSERT_NE(nullptr, windows[spec.id]) << spec.text;
+            ASSERT_NE(nullptr, windows[entry.id]) << entry.text;
         }
         ASSERT_EQ(windows[CHECK], GetWindow(windows[GROUP], GW_HWNDNEXT))
             << "the group box lies right above the check box";
@@ -188,9 +188,9 @@ protected:
     {
         std::vector<std::string> lines;
         for (size_t i = 0; i < count && rows[i].window != NONE; ++i) {
-            const WindowSpec& spec = SpecOf(rows[i].window);
-            drv::ListRow row       = {spec.className, drv::HandleText(windows[rows[i].window]),
-                                      answering ? spec.text : "", rows[i].index, rows[i].check};
+            const WindowSpec& entry = SpecOf(rows[i].window);
+            drv::ListRow row       = {entry.className, drv::HandleText(windows[rows[i].window]),
+                                      answering ? entry.text : "", rows[i].index, rows[i].check};
             lines.push_back(Describe(row));
         }
         return lines;
