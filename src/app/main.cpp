@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include <commctrl.h>
+#include <cstddef>
 #include <cstring>
 
 // The record without its trailing padded-border-width field, so that the call
@@ -27,6 +28,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     RegisterMainClass(instance);
     HWND main = CreateMainWindow(&state);
+    // Without its main window the tool has nothing to run: it ends at once,
+    // with a code that says so, instead of waiting in a loop without windows.
+    if (!main) {
+        UnregisterClassA(MAIN_CLASS_NAME, instance);
+        if (state.uiFont) DeleteObject(state.uiFont);
+        return 1;
+    }
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
     ShowWindow(state.overlayWindow, SW_SHOWNORMAL);

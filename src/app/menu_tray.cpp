@@ -76,9 +76,23 @@ static MSGBOXPARAMSA aboutBox = {sizeof(MSGBOXPARAMSA),
 
 void InitMenuTray(AppState* state) { app = state; }
 
+// An elevated tool would not hear a normal shell's restart: the platform
+// filters registered messages from processes of lower integrity. The filter
+// call exists from Windows 7 on, so it is looked up at run time.
+static void AllowTaskbarCreated()
+{
+    typedef BOOL(WINAPI * MessageFilterFn)(HWND, UINT, DWORD, void*);
+    const DWORD ALLOW_MESSAGE = 1; // MSGFLT_ALLOW
+    FARPROC proc = GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx");
+    if (!proc) return;
+    reinterpret_cast<MessageFilterFn>(reinterpret_cast<void*>(proc))(
+        app->mainWindow, taskbarCreatedMsg, ALLOW_MESSAGE, nullptr);
+}
+
 void AddTrayIcon()
 {
-    taskbarCreatedMsg  = RegisterWindowMessageA("TaskbarCreated");
+    taskbarCreatedMsg = RegisterWindowMessageA("TaskbarCreated");
+    AllowTaskbarCreated();
     trayIconData.hWnd  = app->mainWindow;
     trayIconData.hIcon = (HICON)LoadImageA(app->instance, MAKEINTRESOURCEA(IDI_TOLVANE), IMAGE_ICON,
                                            0, 0, LR_SHARED | LR_DEFAULTSIZE);
@@ -112,6 +126,17 @@ static bool IsCurrentChoice(UINT id)
     return false;
 }
 
+// A menu opened from the keyboard (Shift+F10, the menu key) has no position
+// of its own; it opens at the list's top-left corner.
+static POINT MenuPosition(LPARAM position)
+{
+    POINT at = {(short)LOWORD(position), (short)HIWORD(position)};
+    if (position != (LPARAM)-1) return at;
+    RECT list;
+    GetWindowRect(app->listView, &list);
+    return {list.left, list.top};
+}
+
 static void ShowContextMenu(LPARAM position)
 {
     HMENU menu = CreatePopupMenu();
@@ -123,9 +148,13 @@ static void ShowContextMenu(LPARAM position)
             item.fState &= ~(UINT)(MFS_CHECKED | MFS_GRAYED);
         InsertMenuItemA(menu, (UINT)-1, FALSE, &item);
     }
+    const POINT at = MenuPosition(position);
     SetForegroundWindow(app->mainWindow);
-    TrackPopupMenu(menu, 0, (short)LOWORD(position), (short)HIWORD(position), 0, app->mainWindow,
-                   nullptr);
+    TrackPopupMenu(menu, 0, at.x, at.y, 0, app->mainWindow, nullptr);
+    // A menu opened from the tray would otherwise show and close at once the
+    // next time: the posted message completes the switch to this task
+    // (documented for TrackPopupMenu).
+    PostMessageA(app->mainWindow, WM_NULL, 0, 0);
     DestroyMenu(menu);
 }
 
@@ -137,7 +166,8 @@ LRESULT OnContextMenu(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT OnSysCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (LOWORD(wParam) != SC_MINIMIZE) return DefWindowProcA(window, message, wParam, lParam);
+    // The low four bits are the platform's own.
+    if ((wParam & 0xFFF0) != SC_MINIMIZE) return DefWindowProcA(window, message, wParam, lParam);
     SendMessageA(window, WM_COMMAND, ID_MAIN_HIDE, 0);
     return 1;
 }

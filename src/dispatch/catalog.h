@@ -5,9 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
+// How the platform treats a message parameter.
+enum ParamUse : uint8_t {
+    PARAM_VALUE,           // a number, never followed
+    PARAM_ADDRESS,         // an address the platform reads or writes
+    PARAM_ADDRESS_OR_NULL, // the same, or NULL where the platform expects none
+};
+
 struct MessageEntry {
     char name[28];
     uint32_t code;
+    ParamUse wParamUse;
+    ParamUse lParamUse;
 };
 
 constexpr size_t MESSAGE_COUNT = 215;
@@ -16,4 +25,5 @@ extern const MessageEntry messageCatalog[MESSAGE_COUNT];
 void FillMessageCombo(HWND combo);
 
 // Exact, case-sensitive; the first entry of that name wins.
+const MessageEntry* FindMessage(const char* name);
 bool LookupMessage(const char* name, uint32_t* code);

@@ -5,12 +5,14 @@
 
 #include "dispatch/catalog.h"
 #include "inspect/overlay.h"
+#include "inspect/tick.h"
 #include "platform/window_system.h"
 
 #include <windowsx.h>
 #include <cstdlib>
 
 const char sendTimeoutText[] = "タイムアウト";
+const char sendErrorText[]   = "送信エラー";
 
 static AppState* app;
 
@@ -81,6 +83,52 @@ static void ReadField(int id, char* buffer)
     GetWindowTextA(GetDlgItem(app->mainWindow, id), buffer, FIELD_LEN);
 }
 
+// A typed number is never taken as an address in this process: where the
+// platform follows a parameter, only 0 goes out, and to the tool's own windows
+// only where the platform expects NULL too (their procedures follow the
+// address directly). Returns the error code of a refusal, or 0.
+static DWORD RefusedParam(ParamUse use, UINT_PTR value, bool ownWindow)
+{
+    if (use == PARAM_VALUE) return 0;
+    if (value != 0) return ERROR_INVALID_ADDRESS;
+    if (ownWindow && use == PARAM_ADDRESS) return ERROR_INVALID_ADDRESS;
+    return 0;
+}
+
+static void FormatFailure(char* resultText, DWORD code)
+{
+    if (code == ERROR_TIMEOUT)
+        FormatField(resultText, "%s", sendTimeoutText);
+    else
+        FormatField(resultText, "%s %lu", sendErrorText, (unsigned long)code);
+}
+
+static void Deliver(HWND target, const MessageEntry& entry, WPARAM wParam, LPARAM lParam,
+                    char* resultText)
+{
+    const bool own = ws::GetWindowProcess(target) == GetCurrentProcessId();
+    DWORD refused  = RefusedParam(entry.wParamUse, wParam, own);
+    if (!refused) refused = RefusedParam(entry.lParamUse, (UINT_PTR)lParam, own);
+    if (refused) {
+        FormatFailure(resultText, refused);
+        return;
+    }
+    if (IsDlgButtonChecked(app->mainWindow, IDC_SEND) != BST_CHECKED) {
+        FormatField(resultText, "%d", (int)ws::PostUserMessage(target, entry.code, wParam, lParam));
+        return;
+    }
+    LRESULT result = 0;
+    DWORD failure  = 0;
+    HoldTicks();
+    const bool answered =
+        ws::SendUserMessage(target, entry.code, wParam, lParam, &result, &failure);
+    ReleaseTicks();
+    if (answered)
+        FormatField(resultText, "%d", (int)result);
+    else
+        FormatFailure(resultText, failure);
+}
+
 void DispatchUserMessage(HWND target)
 {
     HWND resultField = GetDlgItem(app->mainWindow, IDC_RESULT);
@@ -91,8 +139,8 @@ void DispatchUserMessage(HWND target)
     ReadField(IDC_WPARAM, wText);
     ReadField(IDC_LPARAM, lText);
 
-    uint32_t code = 0;
-    if (!LookupMessage(name, &code)) {
+    const MessageEntry* entry = FindMessage(name);
+    if (!entry) {
         MessageBoxA(app->mainWindow, "MSGコードエラー", "メッセージ", MB_OK);
         return;
     }
@@ -100,14 +148,6 @@ void DispatchUserMessage(HWND target)
     const WPARAM wParam = (WPARAM)ParseNumber(wText);
 
     char resultText[FIELD_LEN];
-    if (IsDlgButtonChecked(app->mainWindow, IDC_SEND) == BST_CHECKED) {
-        LRESULT result = 0;
-        if (ws::SendUserMessage(target, code, wParam, lParam, &result))
-            FormatField(resultText, "%d", (int)result);
-        else
-            FormatField(resultText, "%s", sendTimeoutText);
-    } else {
-        FormatField(resultText, "%d", (int)ws::PostUserMessage(target, code, wParam, lParam));
-    }
+    Deliver(target, *entry, wParam, lParam, resultText);
     SetWindowTextA(resultField, resultText);
 }

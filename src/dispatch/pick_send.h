@@ -20,3 +20,6 @@ void DispatchUserMessage(HWND target);
 // Shown instead of a number when a synchronous send was abandoned because the
 // target did not answer.
 extern const char sendTimeoutText[];
+// Shown, followed by the platform's error code in decimal, when a message was
+// refused or could not be delivered.
+extern const char sendErrorText[];

@@ -315,7 +315,9 @@ static void ReadRowText(HWND window, char* text)
     if (!ws::GetWindowText(window, text)) silentThread = ws::GetWindowThread(window);
 }
 
-static void AddWindowRow(const Row& row, int index)
+// The row is a copy: reading its text handles messages that other threads
+// send, and the storage it came from must not be followed across that.
+static void AddWindowRow(const Row row, int index)
 {
     char handleText[FIELD_LEN], windowText[FIELD_LEN], indexText[FIELD_LEN];
     char className[FIELD_LEN];
@@ -352,8 +354,8 @@ void RefreshHierarchy(HWND hit)
     silentThread = 0;
     for (size_t i = visited.size(); i-- > 0;)
         AddWindowRow(visited.items[i], (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
-    for (const Row& row : ancestors)
-        AddWindowRow(row, (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
+    for (size_t i = 0; i < ancestors.size(); ++i)
+        AddWindowRow(ancestors.items[i], (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
     SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(listView, nullptr, TRUE);
 }

@@ -154,13 +154,21 @@ static INT_PTR OnOverlayPaint(HWND dialog)
     return FALSE;
 }
 
+static void CoverPrimaryScreen(HWND dialog)
+{
+    MoveWindow(dialog, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+}
+
 static INT_PTR OnOverlayInit(HWND dialog, LPARAM param)
 {
+    // Only the dialog manager's own WM_INITDIALOG carries the state; one sent
+    // later from outside carries any number.
+    if (app && app->overlayWindow == dialog) return FALSE;
     app                = (AppState*)param;
     app->overlayWindow = dialog;
     if (shownRegion) DeleteObject(shownRegion);
     shownRegion = nullptr;
-    MoveWindow(dialog, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+    CoverPrimaryScreen(dialog);
     SetLayeredWindowAttributes(dialog, GetSysColor(COLOR_BTNFACE), 255, LWA_COLORKEY | LWA_ALPHA);
     return FALSE;
 }
@@ -176,10 +184,11 @@ INT_PTR CALLBACK OverlayDlgProc(HWND dialog, UINT message, WPARAM, LPARAM lParam
 {
     // clang-format off
     switch (message) {
-    case WM_INITDIALOG: return OnOverlayInit(dialog, lParam);
-    case WM_PAINT:      return OnOverlayPaint(dialog);
-    case WM_CLOSE:      return OnOverlayClose(dialog);
-    default:            return FALSE;
+    case WM_INITDIALOG:    return OnOverlayInit(dialog, lParam);
+    case WM_PAINT:         return OnOverlayPaint(dialog);
+    case WM_CLOSE:         return OnOverlayClose(dialog);
+    case WM_DISPLAYCHANGE: CoverPrimaryScreen(dialog); return FALSE;
+    default:               return FALSE;
     }
     // clang-format on
 }

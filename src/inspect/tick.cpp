@@ -56,12 +56,25 @@ static void InspectPoint()
     if (app->mainVisibility == ID_MAIN_SHOW) RepaintOverlay(RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
+// A refresh waiting for a window's text, and the user's send waiting for its
+// answer, handle the messages other threads send meanwhile; a WM_TIMER among
+// them would rebuild the rows the outer refresh is still reading. Such a tick
+// does nothing: the outer tick re-arms the timer when it ends, and a send's
+// wait takes no posted timer messages.
+static int tickHolds;
+
+void HoldTicks() { ++tickHolds; }
+void ReleaseTicks() { --tickHolds; }
+
 LRESULT OnTrackTick()
 {
+    if (tickHolds > 0) return 0;
+    HoldTicks();
     DisarmTrackTimer();
     if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
     InspectPoint();
     ArmTrackTimer();
+    ReleaseTicks();
     return 0;
 }
 

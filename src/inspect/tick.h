@@ -11,5 +11,8 @@ void StartTracking(AppState* state);
 void ArmTrackTimer();
 void DisarmTrackTimer();
 LRESULT OnTrackTick();
+// While held, a tick does nothing; holds nest.
+void HoldTicks();
+void ReleaseTicks();
 LRESULT OnEnterSizeMove();
 LRESULT OnExitSizeMove();

@@ -64,22 +64,41 @@ static void CALLBACK OnSendAnswered(HWND, UINT, ULONG_PTR serial, LRESULT answer
     sendAnswer   = answer;
 }
 
+// A send that fails without a last error has left its status in the result
+// (Wine does so when copying a parameter faults); the user sees its Win32 code.
+static DWORD FailureCode(DWORD_PTR status)
+{
+    const DWORD error = ::GetLastError();
+    if (error != 0 || status == 0) return error;
+    typedef ULONG(WINAPI * StatusToErrorFn)(LONG);
+    FARPROC proc = ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "RtlNtStatusToDosError");
+    if (!proc) return 0;
+    return reinterpret_cast<StatusToErrorFn>(reinterpret_cast<void*>(proc))((LONG)status);
+}
+
 // Messages that carry pointers cannot be sent asynchronously to another
 // thread; they keep the plain bounded send.
-static bool BoundedSend(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result)
+static bool BoundedSend(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                        DWORD* failure)
 {
     DWORD_PTR answer = 0;
     ::SetLastError(0);
     LRESULT sent =
         ::SendMessageTimeoutA(target, code, wParam, lParam,
                               SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, sendTimeoutMs, &answer);
+    if (sent == 0) {
+        *failure = FailureCode(answer);
+        return false;
+    }
     *result = (LRESULT)answer;
-    return sent != 0 || ::GetLastError() != ERROR_TIMEOUT;
+    return true;
 }
 
-bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                     DWORD* failure)
 {
-    *result = 0;
+    *result  = 0;
+    *failure = ERROR_TIMEOUT;
     if (::GetWindowThreadProcessId(target, nullptr) == ::GetCurrentThreadId()) {
         *result = ::SendMessageA(target, code, wParam, lParam);
         return true;
@@ -91,8 +110,9 @@ bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESU
     ::SetLastError(0);
     if (!::SendMessageCallbackA(target, code, wParam, lParam, OnSendAnswered, serial)) {
         if (::GetLastError() == ERROR_MESSAGE_SYNC_ONLY)
-            return BoundedSend(target, code, wParam, lParam, result);
-        return true;
+            return BoundedSend(target, code, wParam, lParam, result, failure);
+        *failure = FailureCode(0);
+        return false;
     }
     const DWORD start = ::GetTickCount();
     for (;;) {
@@ -100,7 +120,10 @@ bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESU
         ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         if (sendAnswered) break;
         if (::IsHungAppWindow(target)) return false;
-        if (!::IsWindow(target) && ::GetTickCount() - start >= sendTimeoutMs) return false;
+        if (!::IsWindow(target) && ::GetTickCount() - start >= sendTimeoutMs) {
+            *failure = ERROR_INVALID_WINDOW_HANDLE;
+            return false;
+        }
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
     }
     *result = sendAnswer;

@@ -35,11 +35,20 @@ inline BOOL GetWindowRect(HWND window, RECT* rect) { return ::GetWindowRect(wind
 inline LONG GetStyle(HWND window) { return ::GetWindowLongA(window, GWL_STYLE); }
 inline BOOL PtInRect(const RECT* rect, POINT point) { return ::PtInRect(rect, point); }
 inline DWORD GetWindowThread(HWND window) { return ::GetWindowThreadProcessId(window, nullptr); }
+inline DWORD GetWindowProcess(HWND window)
+{
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    return process;
+}
 BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info);
 
 // Synchronous delivery of the user's message, bounded so that a hung target
-// cannot freeze the tool; returns false when the send was abandoned.
-bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// cannot freeze the tool. Returns true with the target's answer; false with
+// ERROR_TIMEOUT when the send was abandoned, or with the platform's error
+// code (0 when it gives none) when the message could not be delivered.
+bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                     DWORD* failure);
 constexpr UINT sendTimeoutMs = 5000;
 inline BOOL PostUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam)
 {
