@@ -857,12 +857,14 @@ TEST_F(MenuTest, InertCommandsChangeNothing)
 
 TEST_F(MenuTest, ExitCommandEndsWithCodeZeroAndRemovesTheIcon)
 {
-    HWND icon = ToolTrayIcon();
+    HWND icon = nullptr;
+    WaitFor([&] { return (icon = ToolTrayIcon()) != nullptr; }, 5000);
+    const bool trayExists = TrayWindow() != nullptr;
     tool.Command(3);
     EXPECT_EQ(0, tool.WaitExit());
-    if (icon) {
-        EXPECT_TRUE(WaitFor([&] { return !InTray(icon); }, 5000)) << "icon left in the tray";
-    }
+    if (!icon && !trayExists) GTEST_SKIP() << "no Wine stand-alone tray on this display";
+    ASSERT_NE(nullptr, icon) << "no tray icon while the tool ran";
+    EXPECT_TRUE(WaitFor([&] { return !InTray(icon); }, 5000)) << "icon left in the tray";
 }
 
 // --- the tray icon ------------------------------------------------------------

@@ -47,7 +47,8 @@ bool Answers(HWND window, DWORD timeoutMs, DWORD* tookMs = nullptr)
 
 // What the platform reports of another process. Wine leaves PrivateUsage,
 // the object counts and the handle count at zero there; PagefileUsage is the
-// same figure as PrivateUsage, and the process's windows are counted directly.
+// same figure as PrivateUsage, the handles are counted in the system handle
+// table, and the process's windows are counted directly.
 struct Usage {
     SIZE_T privateBytes;
     DWORD gdiObjects, userObjects, handles, windows;
@@ -75,6 +76,36 @@ BOOL CALLBACK CountTopLevelProc(HWND window, LPARAM data)
     return TRUE;
 }
 
+// Wine reports no handle count for another process, but its system handle
+// table lists every process's handles.
+DWORD SystemHandleCount(DWORD process)
+{
+    struct HandleEntry {
+        ULONG process;
+        BYTE type, flags;
+        USHORT value;
+        PVOID object;
+        ACCESS_MASK access;
+    };
+    typedef LONG(WINAPI * QueryFn)(ULONG, PVOID, ULONG, PULONG);
+    QueryFn query = (QueryFn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"),
+                                                   "NtQuerySystemInformation");
+    const ULONG SYSTEM_HANDLE_INFORMATION = 16;
+    std::vector<BYTE> table(1 << 20);
+    ULONG length = 0;
+    while (query && query(SYSTEM_HANDLE_INFORMATION, table.data(), (ULONG)table.size(),
+                          &length) != 0) {
+        if (table.size() >= (64u << 20)) return 0;
+        table.resize(table.size() * 2);
+    }
+    if (!query) return 0;
+    const ULONG count         = *(const ULONG*)table.data();
+    const HandleEntry* handle = (const HandleEntry*)(table.data() + sizeof(ULONG_PTR));
+    DWORD owned               = 0;
+    for (ULONG i = 0; i < count; ++i) owned += handle[i].process == process ? 1 : 0;
+    return owned;
+}
+
 Usage UsageOf(const Tolvane& tool)
 {
     PROCESS_MEMORY_COUNTERS_EX memory = {};
@@ -84,6 +115,7 @@ Usage UsageOf(const Tolvane& tool)
                    GetGuiResources(tool.Process(), GR_GDIOBJECTS),
                    GetGuiResources(tool.Process(), GR_USEROBJECTS), 0, 0};
     GetProcessHandleCount(tool.Process(), &usage.handles);
+    if (usage.handles == 0) usage.handles = SystemHandleCount(tool.ProcessId());
     WindowCount count = {tool.ProcessId(), 0};
     EnumWindows(CountTopLevelProc, (LPARAM)&count);
     usage.windows = count.windows;
@@ -99,6 +131,7 @@ void ExpectNoLeak(const char* what, const Usage& before, const Usage& after)
            after.gdiObjects, before.userObjects, after.userObjects, before.handles, after.handles,
            before.windows, after.windows);
     EXPECT_NE(0u, before.privateBytes);
+    EXPECT_NE(0u, before.handles) << "no handle count for the tool";
     EXPECT_LT((long)after.privateBytes - (long)before.privateBytes, 1 << 20);
     EXPECT_EQ(before.gdiObjects, after.gdiObjects);
     EXPECT_EQ(before.userObjects, after.userObjects);

@@ -303,7 +303,7 @@ TEST(Reentry, TickSentBackDuringTheTextReadListsEachRowOnce)
         std::vector<std::string> shown = handles();
         std::vector<std::string> sorted = shown;
         std::sort(sorted.begin(), sorted.end());
-        ASSERT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()))
+        ASSERT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
             << "a row listed twice";
         ASSERT_LE(shown.size(), expected.size());
         Pump(20);

@@ -1,6 +1,7 @@
-// Random wParam and lParam texts: the number parser against the runtime's
-// strtol, and the real strip fields of a main window in this process read by
-// the dispatch into its 260-byte buffers (user32 edit controls, comctl32).
+// Random wParam and lParam texts: the number parser against C's rules for
+// base 0 written out here, and the real strip fields of a main window in this
+// process read by the dispatch into its 260-byte buffers (user32 edit
+// controls, comctl32).
 #include "app/main_window.h"
 #include "app/menu_tray.h"
 #include "dispatch/pick_send.h"
@@ -8,6 +9,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -34,12 +36,52 @@ std::string RandomText(std::mt19937& random, size_t maxLength, bool anyByte)
     return text;
 }
 
-TEST(ParseFuzz, RandomTextsParseAsStrtolDoes)
+// C's rules for strtol with base 0 and a 32-bit long, written out on their
+// own: white space, a sign, "0x" or "0X" before a hexadecimal digit, else a
+// leading 0 for octal, else decimal; the first character that is no digit of
+// the base ends the number; values beyond the range saturate.
+long ReferenceBase0(const char* p)
 {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+        return 99;
+    };
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit(p[2]) < 16) {
+        base = 16;
+        p += 2;
+    } else if (p[0] == '0') {
+        base = 8;
+    }
+    const long long limit = negative ? 2147483648LL : 2147483647LL;
+    long long magnitude   = 0;
+    for (; digit(*p) < base; ++p) magnitude = std::min(magnitude * base + digit(*p), limit + 1);
+    if (magnitude > limit) return negative ? (long)(-2147483647 - 1) : 2147483647L;
+    return (long)(negative ? -magnitude : magnitude);
+}
+
+TEST(ParseFuzz, RandomTextsParseByTheBase0RulesOfC)
+{
+    static const struct {
+        const char* text;
+        long value;
+    } known[] = {
+        {"0x10", 16}, {"010", 8}, {"-1", -1}, {"0xFFFFFFFF", 2147483647L}, {"0x", 0},
+        {" \t\n+12xyz", 12}, {"-2147483649", -2147483647L - 1}, {"09", 0}, {"0Xg", 0}, {"", 0},
+    };
+    for (const auto& k : known) {
+        EXPECT_EQ(k.value, ReferenceBase0(k.text)) << "reference: \"" << k.text << '"';
+        EXPECT_EQ(k.value, ParseNumber(k.text)) << '"' << k.text << '"';
+    }
     std::mt19937 random(2012);
     for (int i = 0; i < 10000; ++i) {
         const std::string text = RandomText(random, 300, true);
-        ASSERT_EQ(strtol(text.c_str(), nullptr, 0), ParseNumber(text.c_str())) << "text #" << i;
+        ASSERT_EQ(ReferenceBase0(text.c_str()), ParseNumber(text.c_str())) << "text #" << i;
     }
 }
 
