@@ -88,13 +88,13 @@ DWORD SystemHandleCount(DWORD process)
         ACCESS_MASK access;
     };
     typedef LONG(WINAPI * QueryFn)(ULONG, PVOID, ULONG, PULONG);
-    QueryFn query = (QueryFn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"),
-                                                   "NtQuerySystemInformation");
+    QueryFn query =
+        (QueryFn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
     const ULONG SYSTEM_HANDLE_INFORMATION = 16;
     std::vector<BYTE> table(1 << 20);
     ULONG length = 0;
-    while (query && query(SYSTEM_HANDLE_INFORMATION, table.data(), (ULONG)table.size(),
-                          &length) != 0) {
+    while (query &&
+           query(SYSTEM_HANDLE_INFORMATION, table.data(), (ULONG)table.size(), &length) != 0) {
         if (table.size() >= (64u << 20)) return 0;
         table.resize(table.size() * 2);
     }

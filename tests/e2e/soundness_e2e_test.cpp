@@ -61,18 +61,16 @@ constexpr RECT targetRect = {300, 300, 540, 460};
 POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 class Soundness : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         // Created first, so that it lies below the target in Z order.
-        beneath = fixtures.CreateRecording("Soundness Beneath", WS_POPUP | WS_VISIBLE,
-                                           targetRect.left, targetRect.top,
-                                           targetRect.right - targetRect.left,
-                                           targetRect.bottom - targetRect.top);
-        target  = fixtures.CreateRecording("Soundness Target", WS_POPUP | WS_VISIBLE,
-                                           targetRect.left, targetRect.top,
-                                           targetRect.right - targetRect.left,
-                                           targetRect.bottom - targetRect.top);
+        beneath = fixtures.CreateRecording(
+            "Soundness Beneath", WS_POPUP | WS_VISIBLE, targetRect.left, targetRect.top,
+            targetRect.right - targetRect.left, targetRect.bottom - targetRect.top);
+        target = fixtures.CreateRecording(
+            "Soundness Target", WS_POPUP | WS_VISIBLE, targetRect.left, targetRect.top,
+            targetRect.right - targetRect.left, targetRect.bottom - targetRect.top);
         ASSERT_TRUE(tool.Start());
     }
 
@@ -291,6 +289,7 @@ TEST(Reentry, TickSentBackDuringTheTextReadListsEachRowOnce)
     MoveCursor(300 + 100, 300 + 100);
 
     const std::vector<std::string> expected = {HandleText(child), HandleText(parent)};
+
     auto handles = [&] {
         std::vector<std::string> shown;
         for (const ListRow& row : tool.Rows()) shown.push_back(row.handle);
@@ -300,7 +299,7 @@ TEST(Reentry, TickSentBackDuringTheTextReadListsEachRowOnce)
     // Reads may meet a list being refilled, but never one with a row twice.
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 3000) {
-        std::vector<std::string> shown = handles();
+        std::vector<std::string> shown  = handles();
         std::vector<std::string> sorted = shown;
         std::sort(sorted.begin(), sorted.end());
         ASSERT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
@@ -337,14 +336,14 @@ HWND WaitMenuOf(const Tolvane& tool)
 
 void ShiftF10()
 {
-    INPUT keys[4]       = {};
+    INPUT keys[4] = {};
     for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
-    keys[0].ki.wVk      = VK_SHIFT;
-    keys[1].ki.wVk      = VK_F10;
-    keys[2].ki.wVk      = VK_F10;
-    keys[2].ki.dwFlags  = KEYEVENTF_KEYUP;
-    keys[3].ki.wVk      = VK_SHIFT;
-    keys[3].ki.dwFlags  = KEYEVENTF_KEYUP;
+    keys[0].ki.wVk     = VK_SHIFT;
+    keys[1].ki.wVk     = VK_F10;
+    keys[2].ki.wVk     = VK_F10;
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk     = VK_SHIFT;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(4, keys, sizeof keys[0]);
     Pump(30);
 }
@@ -492,9 +491,9 @@ TEST(OwnWindow, EveryAddressParameterIsRefusedUnlessNullIsAllowed)
     targetClass.hInstance     = state.instance;
     targetClass.lpszClassName = "SoundnessOwnTarget";
     RegisterClassA(&targetClass);
-    HWND own = CreateWindowExA(0, "SoundnessOwnTarget", "", WS_POPUP, 0, 0, 10, 10, nullptr,
-                               nullptr, state.instance, nullptr);
-    HWND combo = GetDlgItem(main, IDC_MSG);
+    HWND own      = CreateWindowExA(0, "SoundnessOwnTarget", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                    nullptr, state.instance, nullptr);
+    HWND combo    = GetDlgItem(main, IDC_MSG);
     int addressed = 0;
     for (const MessageEntry& entry : messageCatalog) {
         if (entry.lParamUse == PARAM_VALUE) continue;

@@ -71,8 +71,16 @@ TEST(ParseFuzz, RandomTextsParseByTheBase0RulesOfC)
         const char* text;
         long value;
     } known[] = {
-        {"0x10", 16}, {"010", 8}, {"-1", -1}, {"0xFFFFFFFF", 2147483647L}, {"0x", 0},
-        {" \t\n+12xyz", 12}, {"-2147483649", -2147483647L - 1}, {"09", 0}, {"0Xg", 0}, {"", 0},
+        {"0x10", 16},
+        {"010", 8},
+        {"-1", -1},
+        {"0xFFFFFFFF", 2147483647L},
+        {"0x", 0},
+        {" \t\n+12xyz", 12},
+        {"-2147483649", -2147483647L - 1},
+        {"09", 0},
+        {"0Xg", 0},
+        {"", 0},
     };
     for (const auto& k : known) {
         EXPECT_EQ(k.value, ReferenceBase0(k.text)) << "reference: \"" << k.text << '"';
