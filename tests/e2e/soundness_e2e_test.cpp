@@ -525,6 +525,18 @@ TEST(OwnWindow, EveryAddressParameterIsRefusedUnlessNullIsAllowed)
         }
     }
     EXPECT_EQ(32, addressed);
+
+    // The overlay takes its state from the dialog manager's WM_INITDIALOG only.
+    HWND overlay = state.overlayWindow;
+    ASSERT_NE(nullptr, overlay);
+    CheckRadioButton(main, IDC_SEND, IDC_POST, IDC_SEND);
+    SendMessageA(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM) "WM_INITDIALOG");
+    SetWindowTextA(GetDlgItem(main, IDC_LPARAM), "0x10");
+    DispatchUserMessage(overlay);
+    EXPECT_EQ("0", ResultText(main));
+    EXPECT_EQ(overlay, state.overlayWindow);
+    SendMessageA(main, WM_COMMAND, ID_MAIN_HIDE, 0);
+    EXPECT_EQ(nullptr, state.overlayWindow) << "the overlay lost the tool's state";
     DestroyWindow(own);
     DestroyWindow(main);
     RemoveTrayIcon();
