@@ -5,7 +5,8 @@
 string(REPLACE "|" ";" sources "${SOURCES}")
 string(REPLACE "|" ";" includes "${CXX_INCLUDES}")
 string(REPLACE "|" ";" defines "${DEFINES}")
-set(args --target=i686-w64-mingw32 -fsyntax-only -std=c++17 -nostdinc++ -I${SOURCE_DIR}/src)
+set(args --target=i686-w64-mingw32 -fsyntax-only -std=c++17 -Wall -Wextra -nostdinc++
+         -I${SOURCE_DIR}/src)
 foreach(dir IN LISTS includes)
     list(APPEND args -isystem ${dir})
 endforeach()
