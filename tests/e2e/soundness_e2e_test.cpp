@@ -296,15 +296,15 @@ TEST(Reentry, TickSentBackDuringTheTextReadListsEachRowOnce)
         return shown;
     };
     ASSERT_TRUE(WaitFor([&] { return handles() == expected; }, 5000));
-    // Reads may meet a list being refilled, but never one with a row twice.
+    // A read may meet the list half refilled, and then gets empty or stale
+    // texts for the rows not there yet, but never more rows than the window
+    // tree has, nor one window twice.
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 3000) {
-        std::vector<std::string> shown  = handles();
-        std::vector<std::string> sorted = shown;
-        std::sort(sorted.begin(), sorted.end());
-        ASSERT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
-            << "a row listed twice";
+        const std::vector<std::string> shown = handles();
         ASSERT_LE(shown.size(), expected.size());
+        for (const std::string& handle : expected)
+            ASSERT_LE(std::count(shown.begin(), shown.end(), handle), 1) << handle << " twice";
         Pump(20);
     }
     EXPECT_GT(reentrySends, 4) << "the fixture's ticks did not reach the tool";
