@@ -32,8 +32,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     ShowWindow(state.overlayWindow, SW_SHOWNORMAL);
     UpdateWindow(state.overlayWindow);
 
-    MSG msg = {};
+    // Translated for the main window whichever of its controls has the focus.
+    HACCEL shortcuts = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));
+    MSG msg          = {};
     while (GetMessageA(&msg, nullptr, 0, 0)) {
+        if (TranslateAcceleratorA(main, shortcuts, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

@@ -33,8 +33,15 @@ constexpr UINT textTimeoutMs = 100;
 
 inline BOOL GetWindowRect(HWND window, RECT* rect) { return ::GetWindowRect(window, rect); }
 inline LONG GetStyle(HWND window) { return ::GetWindowLongA(window, GWL_STYLE); }
+inline LONG GetExStyle(HWND window) { return ::GetWindowLongA(window, GWL_EXSTYLE); }
 inline BOOL PtInRect(const RECT* rect, POINT point) { return ::PtInRect(rect, point); }
 inline DWORD GetWindowThread(HWND window) { return ::GetWindowThreadProcessId(window, nullptr); }
+// The owning thread, and the owning process into `process`; 0 for both when the window is gone.
+inline DWORD GetWindowThreadAndProcess(HWND window, DWORD* process)
+{
+    *process = 0;
+    return ::GetWindowThreadProcessId(window, process);
+}
 BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info);
 
 // Synchronous delivery of the user's message, bounded so that a hung target
