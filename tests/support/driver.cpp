@@ -310,11 +310,71 @@ void PressKey(WORD vk)
     Pump(30);
 }
 
+void PressChord(WORD modifier, WORD vk)
+{
+    INPUT input[4]      = {};
+    input[0].type       = INPUT_KEYBOARD;
+    input[0].ki.wVk     = modifier;
+    input[1]            = input[0];
+    input[1].ki.wVk     = vk;
+    input[2]            = input[1];
+    input[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    input[3]            = input[0];
+    input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, input, sizeof input[0]);
+    Pump(30);
+}
+
 POINT CentreOf(HWND window)
 {
     RECT rect;
     GetWindowRect(window, &rect);
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// --- clipboard ------------------------------------------------------------
+
+// The tool may hold the clipboard for the moment of its copy.
+static bool OpenClipboardSoon()
+{
+    return WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 2000);
+}
+
+template <typename Char> static std::basic_string<Char> ClipboardData(UINT format)
+{
+    std::basic_string<Char> text;
+    if (!OpenClipboardSoon()) return text;
+    HANDLE data       = GetClipboardData(format);
+    const Char* chars = data ? (const Char*)GlobalLock(data) : nullptr;
+    if (chars) {
+        const size_t limit = GlobalSize(data) / sizeof(Char);
+        size_t length      = 0;
+        while (length < limit && chars[length]) ++length;
+        text.assign(chars, length);
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+std::string ClipboardText() { return ClipboardData<char>(CF_TEXT); }
+std::wstring ClipboardUnicodeText() { return ClipboardData<wchar_t>(CF_UNICODETEXT); }
+
+bool SetClipboardText(const char* text)
+{
+    if (!OpenClipboardSoon()) return false;
+    EmptyClipboard();
+    const size_t size = strlen(text) + 1;
+    HGLOBAL block     = GlobalAlloc(GMEM_MOVEABLE, size);
+    bool put          = false;
+    if (void* bytes = block ? GlobalLock(block) : nullptr) {
+        memcpy(bytes, text, size);
+        GlobalUnlock(block);
+        put = SetClipboardData(CF_TEXT, block) != nullptr;
+    }
+    if (!put && block) GlobalFree(block);
+    CloseClipboard();
+    return put;
 }
 
 // --- screen ---------------------------------------------------------------

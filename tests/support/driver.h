@@ -78,7 +78,15 @@ void LeftUp();
 void LeftClick(int x, int y);
 void RightClick(int x, int y);
 void PressKey(WORD vk);
+// A key pressed and released while a modifier is held: PressChord(VK_CONTROL, 'C').
+void PressChord(WORD modifier, WORD vk);
 POINT CentreOf(HWND window);
+
+// The clipboard as another program reads and writes it. The readers give an
+// empty text when the format is absent or the clipboard stays held elsewhere.
+std::string ClipboardText();             // CF_TEXT, up to its NUL
+std::wstring ClipboardUnicodeText();     // CF_UNICODETEXT, up to its NUL
+bool SetClipboardText(const char* text); // CF_TEXT only, owned by no window
 
 // Screen pixels as the display shows them (other processes' windows included).
 class ScreenShot {
