@@ -24,7 +24,7 @@ constexpr size_t LINE_LEN = 6 * FIELD_LEN;
 constexpr int CLIPBOARD_TRIES      = 8;
 constexpr DWORD CLIPBOARD_RETRY_MS = 25;
 
-// Index of the list's check-box image for the focus window.
+// The checked box of the list's state images, which marks the focus window.
 constexpr UINT FOCUS_STATE = INDEXTOSTATEIMAGEMASK(2);
 
 struct ListedRow {

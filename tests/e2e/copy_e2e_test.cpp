@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ struct WindowSpec {
     int x, y, w, h; // screen for top-level windows, parent client otherwise
 };
 
-// Below the tool's main window (0..650 x 0..210) and left of where notepad
-// is put; the edge window reaches past the screen's left edge.
+// Below the tool's main window (moved to 200..840 x 0..200) and left of where
+// notepad is put; the edge window reaches past the screen's left edge.
 // clang-format off
 static const WindowSpec fixtureWindows[] = {
     {TOP,    NONE,  "TolvaneFixture", "コピー元の窓",                  WS_POPUP | WS_VISIBLE,                   0,                40,  260, 420, 300},
@@ -144,6 +145,11 @@ protected:
             ASSERT_NE(nullptr, windows[spec.id]) << spec.text;
         }
         ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
+        // Above the fixtures, wherever a window manager put it, and clear of
+        // Wine's stand-alone tray window, which covers the screen's top-left
+        // corner and with it the left end of the strip.
+        ASSERT_TRUE(SetWindowPos(tool.Main(), nullptr, 200, 0, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
         char path[MAX_PATH];
         imageNames[GetCurrentProcessId()] =
             BaseName(std::string(path, GetModuleFileNameA(nullptr, path, MAX_PATH)));
@@ -223,13 +229,28 @@ protected:
         return text;
     }
 
-    // Both formats against the rows the list shows, and the main window as owner.
-    void ExpectRowsCopied(const std::string& copied) const
+    // The copy made by `copy` in both formats against the rows the list shows,
+    // and the main window as the clipboard's owner. A tick may change the rows
+    // between the key and the reading (the focus mark follows the platform's
+    // own bookkeeping); then the copy is made again. Returns the copied text.
+    std::string ExpectRowsCopiedBy(const std::function<std::string()>& copy) const
     {
-        const std::string expected = Expected(tool.Rows());
-        EXPECT_EQ(expected, copied);
-        EXPECT_EQ(FromCodePage932(expected), ClipboardUnicodeText());
+        std::string copied, listed;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const std::string before = Expected(tool.Rows());
+            copied                   = copy();
+            listed                   = Expected(tool.Rows());
+            if (listed == before) break;
+        }
+        EXPECT_EQ(listed, copied);
+        EXPECT_EQ(FromCodePage932(listed), ClipboardUnicodeText());
         EXPECT_EQ(tool.Main(), GetClipboardOwner());
+        return copied;
+    }
+
+    std::string ExpectRowsCopiedByKeys()
+    {
+        return ExpectRowsCopiedBy([&] { return CopyWithKeys(); });
     }
 
     POINT At(Win id, int dx, int dy) const
@@ -287,8 +308,7 @@ TEST_F(Copy, RowsWithRectangleStylesIdsAndProcessOfEveryTree)
     for (const PointCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Show(c.at, c.rows));
-        const std::string copied = CopyWithKeys();
-        ExpectRowsCopied(copied);
+        const std::string copied = ExpectRowsCopiedByKeys();
         EXPECT_NE(std::string::npos, copied.find(c.shown)) << copied;
         EXPECT_NE(std::string::npos, copied.find("\t*\t")) << "no row carries the focus mark";
     }
@@ -324,10 +344,6 @@ TEST_F(Copy, CtrlCReachesTheMainWindowWhicheverControlHasTheFocus)
         {"result, selected",       IDC_RESULT, "-5",         0, 2,      "-5"        },
     };
     // clang-format on
-    // Wine's stand-alone tray window covers the screen's top-left corner, and
-    // with it the left end of the strip.
-    ASSERT_TRUE(SetWindowPos(tool.Main(), nullptr, 200, 0, 0, 0,
-                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
     const POINT button = CentreOf(windows[BUTTON]);
     for (const FocusCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,11 +369,10 @@ TEST_F(Copy, CtrlCReachesTheMainWindowWhicheverControlHasTheFocus)
         ASSERT_EQ(tool.Main(), GetForegroundWindow());
 
         ASSERT_NO_FATAL_FAILURE(Show(button, {windows[BUTTON], windows[PANEL], windows[TOP]}));
-        const std::string copied = CopyWithKeys();
         if (c.copied)
-            EXPECT_EQ(c.copied, copied);
+            EXPECT_EQ(c.copied, CopyWithKeys());
         else
-            ExpectRowsCopied(copied);
+            ExpectRowsCopiedByKeys();
         if (c.text) {
             EXPECT_EQ(c.text, tool.Text(c.control)) << "the key changed the field";
         }
@@ -385,7 +400,7 @@ TEST_F(Copy, DuringAnArmedPickCopiesAndLeavesThePickArmed)
     // The ticks follow the pick point while the pick is armed.
     ASSERT_NO_FATAL_FAILURE(
         Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
-    ExpectRowsCopied(CopyWithKeys());
+    ExpectRowsCopiedByKeys();
     Pump(300);
     EXPECT_EQ(tool.Main(), CaptureOf(tool)) << "the copy ended the pick";
     EXPECT_EQ(crossHair, CurrentCursor());
@@ -403,7 +418,7 @@ TEST_F(Copy, DuringAnArmedPickCopiesAndLeavesThePickArmed)
 
     // The list keeps the focus after the pick; the key still copies.
     EXPECT_EQ(tool.List(), FocusOf(tool));
-    ExpectRowsCopied(CopyWithKeys());
+    ExpectRowsCopiedByKeys();
 }
 
 TEST_F(Copy, ClipboardHeldOpenElsewhereGivesUpSoonAndTheNextCopyWorks)
@@ -433,18 +448,20 @@ TEST_F(Copy, ClipboardHeldOpenElsewhereGivesUpSoonAndTheNextCopyWorks)
 
     Pump(500);
     EXPECT_EQ(SENTINEL, ClipboardText()) << "the given-up copy arrived later";
-    ExpectRowsCopied(CopyWithKeys());
+    ExpectRowsCopiedByKeys();
 
     // Held for a moment only: the copy waits for it. The key is read within
     // the hold or after it, and the tool keeps trying longer than the hold.
-    ASSERT_TRUE(SetClipboardText(SENTINEL));
-    const DWORD before = GetClipboardSequenceNumber();
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    PressChord(VK_CONTROL, 'C');
-    Sleep(20);
-    CloseClipboard();
-    EXPECT_TRUE(WaitFor([&] { return GetClipboardSequenceNumber() != before; }, 5000));
-    ExpectRowsCopied(ClipboardText());
+    ExpectRowsCopiedBy([&] {
+        EXPECT_TRUE(SetClipboardText(SENTINEL));
+        const DWORD before = GetClipboardSequenceNumber();
+        EXPECT_TRUE(OpenClipboard(nullptr));
+        PressChord(VK_CONTROL, 'C');
+        Sleep(20);
+        CloseClipboard();
+        EXPECT_TRUE(WaitFor([&] { return GetClipboardSequenceNumber() != before; }, 5000));
+        return ClipboardText();
+    });
 }
 
 TEST_F(Copy, EmptyListLeavesTheClipboardAsItWas)
@@ -462,7 +479,7 @@ TEST_F(Copy, EmptyListLeavesTheClipboardAsItWas)
     ResumeTicks();
     ASSERT_NO_FATAL_FAILURE(
         Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
-    ExpectRowsCopied(CopyWithKeys());
+    ExpectRowsCopiedByKeys();
 }
 
 TEST_F(Copy, RowOfAWindowDestroyedAfterTheTickKeepsOnlyItsListedFields)
@@ -474,9 +491,8 @@ TEST_F(Copy, RowOfAWindowDestroyedAfterTheTickKeepsOnlyItsListedFields)
     fixtures.Destroy(windows[BUTTON]);
     ASSERT_FALSE(IsWindow(windows[BUTTON]));
 
-    const std::string copied = CopyWithKeys();
+    const std::string copied = ExpectRowsCopiedByKeys();
     EXPECT_EQ(listed.size(), tool.Rows().size()) << "a tick refreshed the list";
-    ExpectRowsCopied(copied);
     const std::string gone =
         "Button\t" + HandleText(windows[BUTTON]) + "\t日本語のボタン\t1\t\t\t\t\t\t\t\r\n";
     EXPECT_EQ(sizeof HEADER - 1, copied.find(gone)) << copied;
