@@ -226,16 +226,37 @@ bool TopRowIs(const Tolvane& tool, HWND window)
 
 // --- the tray ---------------------------------------------------------------
 
-// Without a window manager's tray, Wine's X11 driver keeps notification icons
-// in a window of its own at the top left: one child window per icon, 20 by 20
-// pixels with the icon drawn at 16 by 16 in the middle, hidden while empty.
+// Without a system tray on the X desktop, Wine's X11 driver keeps notification
+// icons in a window of its own, "Wine System Tray": one child window per icon,
+// 20 by 20 pixels with the icon drawn at 16 by 16 in the middle, hidden while
+// empty. A window manager places it at the top left like any other window, so
+// the main window, placed there too and shown later, covers it. The tests look
+// at it where a taskbar would show it: moved to the bottom right corner of the
+// screen, above the other windows.
 HWND TrayWindow() { return FindWindowA("__winex11_standalone_tray", nullptr); }
+
+void BringTrayIntoView(HWND tray)
+{
+    RECT r;
+    GetWindowRect(tray, &r);
+    const int x = GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left);
+    const int y = GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top);
+    if (r.left == x && r.top == y) return;
+    SetWindowPos(tray, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    WaitFor(
+        [&] {
+            GetWindowRect(tray, &r);
+            return r.left == x && r.top == y;
+        },
+        3000);
+}
 
 std::vector<HWND> TrayIcons()
 {
     std::vector<HWND> icons;
     HWND tray = TrayWindow();
     if (!tray || !IsWindowVisible(tray)) return icons;
+    BringTrayIntoView(tray);
     for (HWND icon = FindWindowExA(tray, nullptr, "__winex11_tray_icon", nullptr); icon;
          icon = FindWindowExA(tray, icon, "__winex11_tray_icon", nullptr))
         if (IsWindowVisible(icon)) icons.push_back(icon);
@@ -513,10 +534,14 @@ void ExpectMenuShows(const Tolvane& tool, HWND menu, const std::vector<int>& mar
 // A menu opens at the click, so the next click at the same place lands on the
 // corner of the frame the overlay drew around that menu, and the overlay
 // takes it; the cursor waits on fixture A until the frame has moved away.
+// The frame's pixels may lie under the main window (a topmost main window is
+// stacked above the overlay under a window manager) and still take the click,
+// so the overlay's shape counts, not only what the screen shows.
 HWND RightClickForMenu(const Tolvane& tool, POINT p)
 {
     Park();
-    WaitFor([&] { return !ScreenShot().IsRed(p.x, p.y); }, 3000);
+    WaitFor([&] { return !ScreenShot().IsRed(p.x, p.y) && WindowFromPoint(p) != tool.Overlay(); },
+            3000);
     RightClick(p.x, p.y);
     return WaitMenu(tool);
 }
@@ -943,12 +968,22 @@ TEST_F(TrayTest, RightClickOpensTheMenuOtherClicksDoNothing)
     RightClick(p.x, p.y);
     HWND menu = WaitMenu(tool);
     ASSERT_NE(nullptr, menu) << "right click opened no menu";
+    // At the tray in the screen's corner the menu does not fit below the
+    // cursor; it stands where the platform puts the same menu opened there.
     GetCursorPos(&p);
     RECT r;
     GetWindowRect(menu, &r);
-    EXPECT_EQ(p.x, r.left);
-    EXPECT_EQ(p.y, r.top);
     ExpectMenuShows(tool, menu, DEFAULT_MARKS);
+    {
+        ReferenceMenu reference(DEFAULT_MARKS, p);
+        ASSERT_NE(nullptr, reference.window);
+        RECT expected;
+        GetWindowRect(reference.window, &expected);
+        EXPECT_TRUE(EqualRect(&expected, &r))
+            << "menu at " << r.left << "," << r.top << " instead of " << expected.left << ","
+            << expected.top;
+        EXPECT_TRUE(r.left == p.x || r.right == p.x) << "no corner of the menu at the cursor";
+    }
 
     // The icon id in the callback's wParam does not matter.
     Park();
