@@ -19,7 +19,7 @@ ensure_template_prefix() {
       tmp="$(mktemp -d "$BUILD/.desktop.XXXXXX")"
       start_display "$tmp" bare
       WINEPREFIX="$TEMPLATE_PREFIX" DISPLAY="$(cat "$tmp/display")" wineboot -i >/dev/null 2>&1 || true
-      WINEPREFIX="$TEMPLATE_PREFIX" wineserver -w
+      WINEPREFIX="$TEMPLATE_PREFIX" wineserver -w || true
       stop_desktop "$tmp"
     fi
   ) 9>"$BUILD/.wineprefix.lock"
@@ -36,22 +36,31 @@ start_display() {
   echo $! >>"$dir/pids"
   local i
   for i in $(seq 200); do
-    [ -s "$dir/displayfd" ] && break
+    if [ -s "$dir/displayfd" ]; then break; fi
     sleep 0.05
   done
   [ -s "$dir/displayfd" ] || { echo "desktop: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; return 1; }
   echo ":$(tr -d '[:space:]' <"$dir/displayfd")" >"$dir/display"
   local display
   display="$(cat "$dir/display")"
-  [ "$kind" = bare ] && return 0
+  for i in $(seq 200); do
+    if DISPLAY="$display" xprop -root _NET_WM_NAME >/dev/null 2>&1; then break; fi
+    sleep 0.05
+  done
+  if [ "$kind" = bare ]; then return 0; fi
 
   DISPLAY="$display" openbox --sm-disable \
     </dev/null >"$dir/openbox.log" 2>&1 &
   echo $! >>"$dir/pids"
   for i in $(seq 200); do
-    DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    if DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      return 0
+    fi
     sleep 0.05
   done
+  echo "desktop: openbox did not start" >&2
+  cat "$dir/openbox.log" >&2
+  return 1
 }
 
 # Ends everything a desktop folder holds: the Windows programs of its prefix
@@ -61,16 +70,17 @@ stop_desktop() {
   local dir="$1"
   [ -d "$dir" ] || return 0
   if [ -d "$dir/prefix" ]; then
-    WINEPREFIX="$dir/prefix" timeout 10 wineserver -k 2>/dev/null
+    WINEPREFIX="$dir/prefix" timeout 10 wineserver -k 2>/dev/null || true
     kill_by_prefix "$dir/prefix"
   fi
   if [ -f "$dir/pids" ]; then
     local pid
-    for pid in $(tac "$dir/pids"); do kill "$pid" 2>/dev/null; done
+    for pid in $(tac "$dir/pids"); do kill "$pid" 2>/dev/null || true; done
     sleep 0.1
-    for pid in $(cat "$dir/pids"); do kill -9 "$pid" 2>/dev/null; done
+    for pid in $(cat "$dir/pids"); do kill -9 "$pid" 2>/dev/null || true; done
   fi
   rm -rf "$dir"
+  return 0
 }
 
 # Any process still running with this prefix in its environment (a program
@@ -79,13 +89,19 @@ kill_by_prefix() {
   local file
   for file in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
     file="${file#/proc/}"
-    kill -9 "${file%/environ}" 2>/dev/null
+    kill -9 "${file%/environ}" 2>/dev/null || true
   done
 }
 
 # A desktop with a prefix of its own: DIR/prefix is a copy of the template.
+# A display that does not come up (a machine under heavy load) is started
+# again, up to three times.
 start_desktop() {
-  local dir="$1" kind="${2:-managed}"
+  local dir="$1" kind="${2:-managed}" attempt pid
   cp -a "$TEMPLATE_PREFIX" "$dir/prefix"
-  start_display "$dir" "$kind"
+  for attempt in 1 2 3; do
+    if start_display "$dir" "$kind"; then return 0; fi
+    for pid in $(cat "$dir/pids"); do kill -9 "$pid" 2>/dev/null || true; done
+  done
+  return 1
 }
