@@ -105,3 +105,17 @@ start_desktop() {
   done
   return 1
 }
+
+# For the scripts that run programs by hand (pictures, benchmark): this shell
+# moves onto a desktop of its own, with a persistent wineserver, and ends it
+# when it exits.
+enter_desktop() {
+  ensure_template_prefix
+  DESKTOP_DIR="$(mktemp -d "$BUILD/.desktop.XXXXXX")"
+  trap 'stop_desktop "$DESKTOP_DIR"' EXIT
+  start_desktop "$DESKTOP_DIR" "${1:-managed}"
+  export WINEPREFIX="$DESKTOP_DIR/prefix"
+  DISPLAY="$(cat "$DESKTOP_DIR/display")"
+  export DISPLAY
+  wineserver -p </dev/null >/dev/null 2>&1
+}

@@ -8,8 +8,8 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-tools cmake make wine wine32:i386 wine64
-          xvfb xauth x11-utils xdotool openbox imagemagick fonts-ipafont-gothic locales
-          googletest)
+          xvfb xauth x11-utils xdotool openbox python3-xlib imagemagick fonts-ipafont-gothic
+          locales googletest)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
