@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tolvane on Debian needs: the MinGW-w64
-# cross compiler, CMake, Wine (32-bit), a virtual X display, the Japanese
-# locale and font. Idempotent: does nothing when everything is present.
+# cross compiler, CMake, Wine (32-bit), a virtual X display with a window
+# manager, the Japanese locale and font. Idempotent: does nothing when everything is present.
 set -euo pipefail
 
 SUDO=""
