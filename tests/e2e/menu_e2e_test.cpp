@@ -597,9 +597,9 @@ struct Setting {
     int value;
 };
 
-// Both fixtures exist before the tool starts: under Wine without a window
-// manager, a window mapped after the overlay can stay above it on screen,
-// topmost or not, while the main window is hidden.
+// Both fixtures exist before the tool starts: Wine leaves a caption-less
+// popup that was never activated to X unmanaged, and one mapped after the
+// overlay then stays above it on screen, topmost or not.
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -223,8 +223,8 @@ AppState state;
 
 // The real main window of this process, created once before the first test,
 // its tracking timer stopped so that only the tests refresh the list. Under
-// Wine without a window manager, destroying a top-level window that was ever
-// shown costs two seconds; so the main window and its overlay go with the
+// Without a window manager, Wine takes two seconds to destroy a top-level
+// window that was ever shown; so the main window and its overlay go with the
 // process, after the tray icon has been taken away, and the fixtures'
 // top-level windows stay hidden (the list reads only the children's
 // visibility).
