@@ -222,7 +222,7 @@ constexpr RECT sentinelRect = {-7, -7, -3, -3};
 AppState state;
 
 // The real main window of this process, created once before the first test,
-// its tracking timer stopped so that only the tests refresh the list. Under
+// its tracking timer stopped so that only the tests refresh the list.
 // Without a window manager, Wine takes two seconds to destroy a top-level
 // window that was ever shown; so the main window and its overlay go with the
 // process, after the tray icon has been taken away, and the fixtures'
