@@ -22,8 +22,8 @@ using namespace drv;
 
 namespace {
 
-// Without a window manager's tray, Wine's X11 driver shows each notification
-// icon as a visible child of its own tray window.
+// Without a system tray on the X desktop, Wine's X11 driver shows each
+// notification icon as a visible child of its own tray window.
 int TrayIconCount()
 {
     HWND tray = FindWindowA("__winex11_standalone_tray", nullptr);

@@ -3,6 +3,7 @@
 // against a row-by-row model of the list (user32 windows, comctl32 list view).
 #include "app/main_window.h"
 #include "app/menu_tray.h"
+#include "in_process.h"
 #include "inspect/hierarchy.h"
 
 #include <commctrl.h>
@@ -221,9 +222,9 @@ constexpr RECT sentinelRect = {-7, -7, -3, -3};
 AppState state;
 
 // The real main window of this process, created once before the first test,
-// its tracking timer stopped so that only the tests refresh the list. Under
-// Wine without a window manager, destroying a top-level window that was ever
-// shown costs two seconds; so the main window and its overlay go with the
+// its tracking timer stopped so that only the tests refresh the list.
+// Without a window manager, Wine takes two seconds to destroy a top-level
+// window that was ever shown; so the main window and its overlay go with the
 // process, after the tray icon has been taken away, and the fixtures'
 // top-level windows stay hidden (the list reads only the children's
 // visibility).
@@ -231,17 +232,12 @@ class MainWindowEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        memset(&state, 0, sizeof state);
-        state.instance = GetModuleHandleA(nullptr);
-        InitCommonControls();
-        RegisterMainClass(state.instance);
         lowerStaticInstance =
             (HINSTANCE)VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
-        RegisterPlainClass(PANEL_CLASS, state.instance);
-        RegisterPlainClass("DirectUIHWND", state.instance);
+        RegisterPlainClass(PANEL_CLASS, GetModuleHandleA(nullptr));
+        RegisterPlainClass("DirectUIHWND", GetModuleHandleA(nullptr));
         RegisterPlainClass("static", lowerStaticInstance);
-        CreateMainWindow(&state);
-        KillTimer(state.mainWindow, TIMER_TRACK);
+        StartInProcessMainWindow(&state);
         PumpPending();
     }
 
