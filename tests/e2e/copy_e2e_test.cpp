@@ -23,7 +23,7 @@ const char HEADER[] =
     "Class\tHWND\tText\tIndex\tFocus\tRect\tStyle\tExStyle\tPID\tTID\tProcess\r\n";
 const char SENTINEL[] = "before the copy";
 
-enum Win { NONE, TOP, PANEL, BUTTON, EDGE, WIN_COUNT };
+enum Win { NONE, TOP, PANEL, BUTTON, EDGE, OVER_EDGE, WIN_COUNT };
 
 struct WindowSpec {
     Win id;
@@ -35,13 +35,15 @@ struct WindowSpec {
 };
 
 // Below the tool's main window (moved to 200..840 x 0..200) and left of where
-// notepad is put; the edge window reaches past the screen's left edge.
+// notepad is put. A window manager keeps top-level windows on the screen, but
+// not children: one reaches past the screen's left edge.
 // clang-format off
 static const WindowSpec fixtureWindows[] = {
-    {TOP,    NONE,  "TolvaneFixture", "コピー元の窓",                  WS_POPUP | WS_VISIBLE,                   0,                40,  260, 420, 300},
-    {PANEL,  TOP,   "TolvaneFixture", "tab\there\r\nand a line break", WS_CHILD | WS_VISIBLE | WS_BORDER,       WS_EX_CLIENTEDGE, 20,  20,  360, 240},
-    {BUTTON, PANEL, "Button",         "日本語のボタン",                WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,   0,                40,  60,  200, 60 },
-    {EDGE,   NONE,  "TolvaneFixture", "Edge",                          WS_POPUP | WS_VISIBLE,                   WS_EX_TOOLWINDOW, -80, 600, 600, 120},
+    {TOP,       NONE,  "TolvaneFixture", "コピー元の窓",                  WS_POPUP | WS_VISIBLE,                 0,                40,  260, 420, 300},
+    {PANEL,     TOP,   "TolvaneFixture", "tab\there\r\nand a line break", WS_CHILD | WS_VISIBLE | WS_BORDER,     WS_EX_CLIENTEDGE, 20,  20,  360, 240},
+    {BUTTON,    PANEL, "Button",         "日本語のボタン",                WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0,                40,  60,  200, 60 },
+    {EDGE,      NONE,  "TolvaneFixture", "Edge",                          WS_POPUP | WS_VISIBLE,                 WS_EX_TOOLWINDOW, 0,   600, 600, 120},
+    {OVER_EDGE, EDGE,  "TolvaneFixture", "Over the edge",                 WS_CHILD | WS_VISIBLE,                 0,                -40, 20,  200, 60 },
 };
 // clang-format on
 
@@ -146,8 +148,8 @@ protected:
         }
         ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
         // Above the fixtures, wherever a window manager put it, and clear of
-        // Wine's stand-alone tray window, which covers the screen's top-left
-        // corner and with it the left end of the strip.
+        // the screen's top-left corner, where Wine's stand-alone tray window
+        // sits when no taskbar runs and would cover the left end of the strip.
         ASSERT_TRUE(SetWindowPos(tool.Main(), nullptr, 200, 0, 0, 0,
                                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
         char path[MAX_PATH];
@@ -300,7 +302,7 @@ TEST_F(Copy, RowsWithRectangleStylesIdsAndProcessOfEveryTree)
         // name                  point                         rows, top first                                   piece of the copy
         {"Japanese button text", CentreOf(windows[BUTTON]),    {windows[BUTTON], windows[PANEL], windows[TOP]}, "\t日本語のボタン\t1\t\t"            },
         {"tab and line break",   At(PANEL, 300, 200),          {windows[PANEL], windows[TOP]},                  "\ttab here  and a line break\t1\t\t"},
-        {"left of the screen",   At(EDGE, 300, 60),            {windows[EDGE]},                                 "\t-80,600,520,720\t"                },
+        {"left of the screen",   At(OVER_EDGE, 100, 30),       {windows[OVER_EDGE], windows[EDGE]},             "\t-40,620,160,680\t"                },
         {"another program",      CentreOf(notepad.edit),       {notepad.edit, notepad.main},                    "\tnotepad.exe\r\n"                  },
         {"the tool itself",      CentreOf(tool.StatusBar()),   {tool.StatusBar(), tool.Main()},                 "\tTolvane.exe\r\n"                  },
     };
