@@ -27,7 +27,7 @@ int SystemDpi()
 {
     if (DpiForSystemFn forSystem = User32Function<DpiForSystemFn>("GetDpiForSystem"))
         return (int)forSystem();
-    HDC screen = GetDC(nullptr);
+    HDC screen    = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
     return dpi;

@@ -28,7 +28,7 @@ const ControlSpec controlTable[] = {
 // clang-format on
 static_assert(std::size(controlTable) == CONTROL_COUNT, "the strip has ten controls");
 // The combo box cell with its list dropped down.
-constexpr int DROPPED_HEIGHT = 6 * STRIP_HEIGHT;
+constexpr int DROPPED_HEIGHT   = 6 * STRIP_HEIGHT;
 constexpr int MIN_CLIENT_EXTRA = 104; // client height above the status bar, at least
 constexpr int TIP_MAX_WIDTH    = 200;
 static_assert(sizeof(TOOLINFOA) == 48, "TOOLINFOA is 48 bytes on this platform");
@@ -142,9 +142,8 @@ void ComputeMinimumSize(HWND main)
     RECT window, client;
     GetWindowRect(main, &window);
     GetClientRect(main, &client);
-    minTrackWidth = (window.right - window.left) - (client.right - client.left);
-    minTrackHeight =
-        (window.bottom - window.top) - (client.bottom - client.top) + statusBarHeight +
+    minTrackWidth  = (window.right - window.left) - (client.right - client.left);
+    minTrackHeight = (window.bottom - window.top) - (client.bottom - client.top) + statusBarHeight +
                      Scale(MIN_CLIENT_EXTRA);
 }
 
@@ -194,6 +193,9 @@ LRESULT OnDpiChanged(HWND main, AppState* state, int dpi, const RECT* suggested)
     UseUiFont(state, CreateUiFont(dpi));
     ScaleListColumns(oldDpi, dpi);
     SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, Scale(TIP_MAX_WIDTH));
+    // The old minimum would hold the window back from a smaller suggestion;
+    // measured again once the frame is at the new DPI.
+    ComputeMinimumSize(main);
     SetWindowPos(main, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     // The suggested rectangle may be the current one, which sends no WM_SIZE.

@@ -60,8 +60,8 @@ static HRGN FrameRegion(const RECT& frame, int width)
 // never covered.
 static HRGN RingRegion(POINT centre, int size, int width)
 {
-    HRGN outer     = CreateEllipticRgn(centre.x - size - 1, centre.y - size - 1, centre.x + size + 2,
-                                       centre.y + size + 2);
+    HRGN outer = CreateEllipticRgn(centre.x - size - 1, centre.y - size - 1, centre.x + size + 2,
+                                   centre.y + size + 2);
     const int hole = size - width - 1;
     HRGN inner     = CreateEllipticRgn(centre.x - hole, centre.y - hole, centre.x + hole + 1,
                                        centre.y + hole + 1);

@@ -20,12 +20,12 @@ namespace {
 // The figures at 96 DPI and what MulDiv(x, dpi, 96) makes of them.
 struct DpiCase {
     int dpi;
-    int width, height;       // the main window at start (640 x 200)
-    int strip, dropped;      // strip height (26), combo box dropped down (156)
-    int hwndCol, indexCol;   // fixed list columns (80, 60)
-    int minExtra;            // minimum client height above the status bar (104)
-    int frame2, frame1;      // red frame, two and one pixel wide
-    int ring;                // ring radius (5)
+    int width, height;     // the main window at start (640 x 200)
+    int strip, dropped;    // strip height (26), combo box dropped down (156)
+    int hwndCol, indexCol; // fixed list columns (80, 60)
+    int minExtra;          // minimum client height above the status bar (104)
+    int frame2, frame1;    // red frame, two and one pixel wide
+    int ring;              // ring radius (5)
 };
 
 // clang-format off
@@ -51,12 +51,13 @@ public:
     explicit SystemDpiSetting(int dpi)
     {
         if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
-                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr) != ERROR_SUCCESS)
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS)
             return;
         DWORD size = sizeof old_, type = 0;
-        hadOld_    = RegQueryValueExA(key_, VALUE, nullptr, &type, (BYTE*)&old_, &size) ==
-                      ERROR_SUCCESS &&
-                  type == REG_DWORD;
+        hadOld_ =
+            RegQueryValueExA(key_, VALUE, nullptr, &type, (BYTE*)&old_, &size) == ERROR_SUCCESS &&
+            type == REG_DWORD;
         const DWORD value = (DWORD)dpi;
         set_ = RegSetValueExA(key_, VALUE, 0, REG_DWORD, (const BYTE*)&value, sizeof value) ==
                ERROR_SUCCESS;
@@ -148,8 +149,8 @@ std::string Text(const RECT& r)
 HFONT MessageFontAt(int dpi)
 {
     typedef BOOL(WINAPI * ForDpi)(UINT, UINT, void*, UINT, UINT);
-    ForDpi forDpi = (ForDpi)(void (*)())GetProcAddress(GetModuleHandleA("user32.dll"),
-                                                        "SystemParametersInfoForDpi");
+    ForDpi forDpi             = (ForDpi)(void (*)())GetProcAddress(GetModuleHandleA("user32.dll"),
+                                                                   "SystemParametersInfoForDpi");
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize            = sizeof metrics;
     if (!forDpi || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
@@ -164,9 +165,9 @@ struct Extent {
 
 Extent ExtentIn(HFONT font, const std::string& text)
 {
-    HDC dc       = GetDC(nullptr);
-    HGDIOBJ old  = SelectObject(dc, font);
-    Extent e     = {};
+    HDC dc      = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    Extent e    = {};
     TEXTMETRICA metric;
     GetTextMetricsA(dc, &metric);
     e.height = metric.tmHeight;
@@ -285,8 +286,8 @@ TEST_P(ScaledTool, LayoutIsThe96DpiLayoutScaled)
     // The shared columns split what the fixed ones and a scroll bar at the
     // tool's DPI leave of the list's width inside its client edges.
     typedef int(WINAPI * MetricsForDpi)(int, UINT);
-    MetricsForDpi metric = (MetricsForDpi)(void (*)())GetProcAddress(
-        GetModuleHandleA("user32.dll"), "GetSystemMetricsForDpi");
+    MetricsForDpi metric = (MetricsForDpi)(void (*)())GetProcAddress(GetModuleHandleA("user32.dll"),
+                                                                     "GetSystemMetricsForDpi");
     ASSERT_NE(nullptr, metric);
     const int listClient = WindowSize(list).cx - 2 * metric(SM_CXEDGE, c.dpi);
     const int shared     = (listClient - c.hwndCol - c.indexCol - metric(SM_CXVSCROLL, c.dpi)) / 2;
@@ -328,14 +329,14 @@ TEST_P(ScaledTool, CaptionsAndHandlesFitTheirPlaces)
         bool radio;
     };
     static const Captioned captioned[] = {
-        {1056, true }, {1057, true }, {1089, false}, {1090, false}, {1091, false}, {1092, false},
+        {1056, true}, {1057, true}, {1089, false}, {1090, false}, {1091, false}, {1092, false},
     };
     for (const Captioned& control : captioned) {
-        HWND window             = tool.Control(control.id);
-        const std::string text  = drv::WindowText(window);
-        const Extent extent     = ExtentIn(font, text);
-        const int box           = control.radio ? extent.height : 0;
-        const SIZE clientSize   = ClientSize(window);
+        HWND window            = tool.Control(control.id);
+        const std::string text = drv::WindowText(window);
+        const Extent extent    = ExtentIn(font, text);
+        const int box          = control.radio ? extent.height : 0;
+        const SIZE clientSize  = ClientSize(window);
         SCOPED_TRACE(text);
         EXPECT_LE(box + extent.text.cx, clientSize.cx);
         EXPECT_LE(extent.text.cy, clientSize.cy);
