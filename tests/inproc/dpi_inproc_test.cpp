@@ -347,3 +347,20 @@ TEST(DpiChange, RelaysOutAtTheNewDpiAndBack)
     EXPECT_EQ(start.minimum.y, back.minimum.y);
     EXPECT_EQ(start.fontHeight, back.fontHeight);
 }
+
+// A DPI change leaves the primary screen's size in pixels as it is; the
+// overlay covers it again, whatever scaled rectangle it was given (as the
+// dialog manager of Windows gives a dialog, and as this test gives it here).
+TEST(DpiChange, OverlayCoversThePrimaryScreenAgain)
+{
+    ASSERT_NE(nullptr, state.overlayWindow);
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    ASSERT_EQ(Text(screen), Text(WindowRect(state.overlayWindow)));
+    RECT scaled = {0, 0, screen.right * 2 / 3, screen.bottom * 2 / 3};
+    SetWindowPos(state.overlayWindow, nullptr, 0, 0, scaled.right, scaled.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(Text(scaled), Text(WindowRect(state.overlayWindow)));
+    SendMessageA(state.overlayWindow, WM_DPICHANGED, MAKEWPARAM(144, 144), (LPARAM)&scaled);
+    PumpPending();
+    EXPECT_EQ(Text(screen), Text(WindowRect(state.overlayWindow)));
+}
