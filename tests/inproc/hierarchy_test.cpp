@@ -3,6 +3,7 @@
 // against a row-by-row model of the list (user32 windows, comctl32 list view).
 #include "app/main_window.h"
 #include "app/menu_tray.h"
+#include "in_process.h"
 #include "inspect/hierarchy.h"
 
 #include <commctrl.h>
@@ -231,17 +232,12 @@ class MainWindowEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        memset(&state, 0, sizeof state);
-        state.instance = GetModuleHandleA(nullptr);
-        InitCommonControls();
-        RegisterMainClass(state.instance);
         lowerStaticInstance =
             (HINSTANCE)VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
-        RegisterPlainClass(PANEL_CLASS, state.instance);
-        RegisterPlainClass("DirectUIHWND", state.instance);
+        RegisterPlainClass(PANEL_CLASS, GetModuleHandleA(nullptr));
+        RegisterPlainClass("DirectUIHWND", GetModuleHandleA(nullptr));
         RegisterPlainClass("static", lowerStaticInstance);
-        CreateMainWindow(&state);
-        KillTimer(state.mainWindow, TIMER_TRACK);
+        StartInProcessMainWindow(&state);
         PumpPending();
     }
 

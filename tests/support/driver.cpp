@@ -319,13 +319,10 @@ POINT CentreOf(HWND window)
 
 // --- screen ---------------------------------------------------------------
 
-ScreenShot::ScreenShot()
+Canvas::Canvas(int w, int h) : width(w), height(h)
 {
-    width  = GetSystemMetrics(SM_CXSCREEN);
-    height = GetSystemMetrics(SM_CYSCREEN);
-    pixels_.assign((size_t)width * height, 0);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    HDC screen                   = GetDC(nullptr);
+    memory_                      = CreateCompatibleDC(screen);
     BITMAPINFO info              = {};
     info.bmiHeader.biSize        = sizeof info.bmiHeader;
     info.bmiHeader.biWidth       = width;
@@ -333,16 +330,35 @@ ScreenShot::ScreenShot()
     info.bmiHeader.biPlanes      = 1;
     info.bmiHeader.biBitCount    = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    void* bits     = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old    = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    memcpy(pixels_.data(), bits, pixels_.size() * sizeof(DWORD));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    old_    = SelectObject(memory_, bitmap_);
     ReleaseDC(nullptr, screen);
+}
+
+Canvas::~Canvas()
+{
+    SelectObject(memory_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(memory_);
+}
+
+COLORREF Canvas::At(int x, int y) const
+{
+    const DWORD p = Bits()[(size_t)y * width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+ScreenShot::ScreenShot()
+{
+    width  = GetSystemMetrics(SM_CXSCREEN);
+    height = GetSystemMetrics(SM_CYSCREEN);
+    pixels_.assign((size_t)width * height, 0);
+    Canvas canvas(width, height);
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.Dc(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    memcpy(pixels_.data(), canvas.Bits(), pixels_.size() * sizeof(DWORD));
 }
 
 COLORREF ScreenShot::At(int x, int y) const

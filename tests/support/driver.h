@@ -81,6 +81,28 @@ void PressKey(WORD vk);
 POINT CentreOf(HWND window);
 
 // Screen pixels as the display shows them (other processes' windows included).
+// A top-down 32-bit DIB section selected into a memory DC compatible with
+// the screen: something to draw or copy into, and read back pixel by pixel.
+class Canvas {
+public:
+    Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&)            = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC Dc() const { return memory_; }
+    // The pixel at (x, y), once the drawing is flushed (GdiFlush).
+    COLORREF At(int x, int y) const;
+    const DWORD* Bits() const { return (const DWORD*)bits_; }
+    const int width, height;
+
+private:
+    HDC memory_     = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_    = nullptr;
+    void* bits_     = nullptr;
+};
+
 class ScreenShot {
 public:
     ScreenShot(); // the whole primary screen, now
