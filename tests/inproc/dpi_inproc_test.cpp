@@ -53,6 +53,8 @@ RECT Grown(RECT r, int left, int top, int right, int bottom)
 // The real main window and its overlay, created once, the tracking timer
 // stopped so that only the tests tick. They go with the process: under Wine
 // without a window manager, destroying a shown top-level window costs seconds.
+// Unlike StartInProcessMainWindow, the window gets the exe's font, which a
+// DPI change replaces.
 class MainWindowEnvironment : public testing::Environment {
 public:
     void SetUp() override
