@@ -233,7 +233,7 @@ protected:
     {
         const DpiCase& c = GetParam();
         fixture = fixtures.CreateRecording("Dpi Fixture", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
-                                           330, 420, 300);
+                                           400, 420, 300);
         ASSERT_NE(nullptr, fixture);
         SystemDpiSetting setting(c.dpi);
         ASSERT_TRUE(setting.Set()) << "LogPixels not written";
@@ -354,6 +354,9 @@ TEST_P(ScaledTool, CaptionsAndHandlesFitTheirPlaces)
 TEST_P(ScaledTool, FrameRingAndStatusAreInScreenPixels)
 {
     const DpiCase& c = GetParam();
+    // Above the fixture, wherever a window manager placed it.
+    SetWindowPos(tool.Main(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    tool.Sync();
     RECT frame;
     GetWindowRect(fixture->hwnd, &frame);
     const POINT inside = {frame.left + 200, frame.top + 150};
