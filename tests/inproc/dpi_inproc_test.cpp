@@ -31,6 +31,16 @@ void PumpPending()
     }
 }
 
+// Handles messages as they come for the given time.
+void PumpFor(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        PumpPending();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 std::string Text(const RECT& r)
 {
     char text[80];
@@ -361,8 +371,12 @@ TEST(DpiChange, OverlayCoversThePrimaryScreenAgain)
     RECT scaled = {0, 0, screen.right * 2 / 3, screen.bottom * 2 / 3};
     SetWindowPos(state.overlayWindow, nullptr, 0, 0, scaled.right, scaled.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // Under Wine the X server's answer to a move comes back later and is
+    // taken as the window's place: let it arrive before the change, and wait
+    // for the one after it.
+    PumpFor(500);
     ASSERT_EQ(Text(scaled), Text(WindowRect(state.overlayWindow)));
     SendMessageA(state.overlayWindow, WM_DPICHANGED, MAKEWPARAM(144, 144), (LPARAM)&scaled);
-    PumpPending();
+    PumpFor(500);
     EXPECT_EQ(Text(screen), Text(WindowRect(state.overlayWindow)));
 }
