@@ -108,12 +108,12 @@ static void DrawFrameAndRing(HDC dc)
         overlayPaint.markDrawn = 0;
     }
     SetDCPenColor(dc, RED);
-    const RECT f = app->targetRect;
-    // An empty rectangle has no frame; its inner outline, turned inside out,
-    // would leave a red dot at the screen's origin.
     // A line several pixels wide is drawn as nested one-pixel outlines, each
     // one pixel further in.
     const int width = LineWidth();
+    const RECT f    = app->targetRect;
+    // An empty rectangle has no frame; its inner outline, turned inside out,
+    // would leave a red dot at the screen's origin.
     if (!IsRectEmpty(&f)) {
         overlayPaint.lastFrame = f;
         for (int i = 0; i < width; ++i)
