@@ -4,6 +4,7 @@
 // window-system seam; talks to its own list view (comctl32) directly.
 #include "inspect/hierarchy.h"
 
+#include "app/dpi.h"
 #include "platform/window_system.h"
 
 #include <commctrl.h>
@@ -13,7 +14,7 @@
 HWND listView;
 
 static AppState* app;
-static int columnWidths[4];
+static int columnWidths[LIST_COLUMN_COUNT];
 
 struct ColumnSpec {
     const char* header;
@@ -28,7 +29,7 @@ static const ColumnSpec listColumns[] = {
     {"Index",        60},
 };
 // clang-format on
-static_assert(std::size(listColumns) == 4, "the list has four columns");
+static_assert(std::size(listColumns) == LIST_COLUMN_COUNT, "the list has four columns");
 
 void CreateHierarchyList(HWND main, AppState* state, int left, int top, int width, int height)
 {
@@ -43,9 +44,11 @@ void CreateHierarchyList(HWND main, AppState* state, int left, int top, int widt
 
     RECT client;
     GetClientRect(listView, &client);
-    const int shared = (client.right - client.left - 60 - 80 - GetSystemMetrics(SM_CXVSCROLL)) / 2;
+    int fixed = SystemMetricForDpi(SM_CXVSCROLL, LayoutDpi());
+    for (const ColumnSpec& column : listColumns) fixed += Scale(column.width);
+    const int shared = (client.right - client.left - fixed) / 2;
     for (size_t i = 0; i < std::size(listColumns); ++i)
-        columnWidths[i] = listColumns[i].width ? listColumns[i].width : shared;
+        columnWidths[i] = listColumns[i].width ? Scale(listColumns[i].width) : shared;
 }
 
 void InsertListColumns()
