@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tolvane and takes the README's pictures of
 # it at work on a desktop of its own (Xvfb with openbox, a private Wine
-# prefix): inspecting Wine's notepad, a pick in progress over it (the ring and
-# the cross-hair cursor), and the context menu open. Writes inspect.png,
-# pick.png and menu.png into the folder given (default docs/).
+# prefix): inspecting Wine's notepad, a pick in progress over it (the ring at
+# the pick point), and the context menu open with the pick's result shown;
+# then the picture at 144 DPI (tools/screenshot-dpi.sh). Writes inspect.png,
+# pick.png, menu.png and screenshot-144dpi.png into the folder given (default
+# docs/).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
 source "$ROOT/tools/desktop.sh"
@@ -55,3 +57,5 @@ input up wait 1000
 input rclick $((X + 200)) $((Y + 120)) wait 1500
 shoot menu.png
 input key 27
+
+bash "$ROOT/tools/screenshot-dpi.sh" "$OUT"
