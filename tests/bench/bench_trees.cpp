@@ -105,7 +105,8 @@ HWND MakeLeaf(int serial, const char* text, int x, int y, int w, int h, HWND par
 
 HWND MakeTop(const char* text, DWORD style, const RECT& r)
 {
-    return Make(benchClass, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr);
+    return Make(benchClass, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                nullptr);
 }
 
 // Each level of the chain holds its leaves in its top margin, then (last in

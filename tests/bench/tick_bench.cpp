@@ -38,7 +38,7 @@ void Pump()
 // minute passes.
 bool WaitPumping(HANDLE event, HANDLE process = nullptr)
 {
-    HANDLE handles[] = {event, process};
+    HANDLE handles[]  = {event, process};
     const DWORD count = process ? 2 : 1;
     for (;;) {
         const DWORD woken = MsgWaitForMultipleObjects(count, handles, FALSE, 60000, QS_ALLINPUT);
@@ -127,7 +127,7 @@ struct ClassReads {
 
 BOOL CALLBACK MeetChildProc(HWND child, LPARAM data)
 {
-    ClassReads* reads = (ClassReads*)data;
+    ClassReads* reads         = (ClassReads*)data;
     char className[FIELD_LEN] = "x";
     if (reads->read) GetClassNameA(child, className, FIELD_LEN);
     reads->met += className[0] != '\0';
@@ -153,7 +153,7 @@ LowerParts LowerBound(HWND root, const std::vector<ShownRow>& shown, bool readCl
         for (const ShownRow& row : shown) {
             DWORD_PTR length = 0;
             SendMessageTimeoutA(row.window, WM_GETTEXT, FIELD_LEN, (LPARAM)text, SMTO_ABORTIFHUNG,
-                                100, &length);
+                                      100, &length);
         }
     });
     parts.list        = Time([&] {
@@ -244,7 +244,8 @@ Outcome Measure(AppState* app, const FixtureRun& fixture, bool lowerReadsClasses
         check();
 
         LowerParts parts;
-        lower.push_back(Time([&] { parts = LowerBound(fixture.root, expected, lowerReadsClasses); }));
+        lower.push_back(
+            Time([&] { parts = LowerBound(fixture.root, expected, lowerReadsClasses); }));
         enumeration.push_back(parts.enumeration);
         texts.push_back(parts.texts);
         list.push_back(parts.list);
@@ -301,7 +302,8 @@ const CallCost callCosts[] = {
 void MeasureCallCosts(const char* owner, HWND parent)
 {
     std::vector<HWND> windows;
-    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) windows.push_back(w);
+    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        windows.push_back(w);
     windows.pop_back(); // the next level of the chain has children of its own
     printf("one call on a window of %s (%u windows, mean):\n", owner, (unsigned)windows.size());
     for (const CallCost& cost : callCosts) {
@@ -326,11 +328,13 @@ bool MeasureTrees(AppState* app, const TreeSet& set, const BenchTrees& trees, Ou
 {
     printf("=== %s ===\n\n", set.title);
     MeasureCallCosts(set.owner, ChainLevel(trees.deep, deepLevels / 2));
+    // clang-format off
     const FixtureRun fixtureRuns[] = {
         {"deep",    trees.deep,    trees.deepPoint},
         {"wide",    trees.wide,    trees.widePoint},
         {"typical", trees.typical, trees.typicalPoint},
     };
+    // clang-format on
     bool stable = true;
     for (size_t i = 0; i < std::size(fixtureRuns); ++i) {
         outcomes[i] = Measure(app, fixtureRuns[i], set.lowerReadsClasses);
@@ -366,7 +370,8 @@ bool MeasureForeignTrees(AppState* app, Outcome* outcomes)
         return false;
     }
     BenchTrees trees;
-    bool stable = WaitPumping(ready, process.hProcess) && FindBenchTrees(process.dwThreadId, &trees);
+    bool stable =
+        WaitPumping(ready, process.hProcess) && FindBenchTrees(process.dwThreadId, &trees);
     if (stable) {
         printf("fixture process %lu built the trees in %.1f s\n\n", process.dwProcessId, Now() - t);
         const TreeSet set = {"foreign trees, in a fixture process", "the fixture process", false};
