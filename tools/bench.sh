@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the tick benchmark under
-# Wine in a virtual X display of its own; prints its table. Extra arguments go
+# Wine in a virtual X display of its own; prints its tables. Extra arguments go
 # to the benchmark.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
