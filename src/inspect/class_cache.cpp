@@ -1,16 +1,6 @@
 // The class-name cache of the list refreshes: an open-addressing table from
 // window handle to an interned class name, on the process heap. Class names
 // come through the window-system seam, once per window while it stays met.
-//
-// A window's class never changes while the window exists, and under Wine every
-// read of another process's window is a round trip to the window server, as
-// costly as enumerating the window. A handle whose window is destroyed comes
-// back for a new window only after its slot in the handle table has been
-// reused some 65,000 times (the upper word of a handle counts the reuses).
-// An entry is trusted only from one refresh to the next one that meets the
-// window again, and only when that one starts within trustMs of it: a wrong
-// name would need that many windows created in one slot within two seconds
-// (Wine takes over half a minute for them).
 #include "inspect/class_cache.h"
 
 #include "platform/window_system.h"
@@ -44,7 +34,15 @@ size_t nameCapacity;
 uint32_t pass = 1;
 DWORD passStart;
 
-// Longer than the longest refresh interval plus a slow refresh.
+// A window's class never changes while the window exists, and under Wine every
+// read of another process's window is a round trip to the window server, as
+// costly as enumerating the window. A destroyed window's handle comes back for
+// a new window only after its slot in the handle table has been reused some
+// 65,000 times (the upper word of a handle counts the reuses). An entry is
+// trusted only by the next refresh, only if that one meets the window again and
+// starts within trustMs: a wrong name would need that many windows created in
+// one slot within about two seconds (Wine takes over half a minute for them).
+// trustMs is longer than the longest refresh interval plus a slow refresh.
 constexpr DWORD trustMs = 2000;
 
 void* Grow(void* block, size_t bytes)
