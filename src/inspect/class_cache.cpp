@@ -38,10 +38,10 @@ DWORD passStart;
 // read of another process's window is a round trip to the window server, as
 // costly as enumerating the window. A destroyed window's handle comes back for
 // a new window only after its slot in the handle table has been reused some
-// 65,000 times (the upper word of a handle counts the reuses). An entry is
-// trusted only by the next refresh, only if that one meets the window again and
-// starts within trustMs: a wrong name would need that many windows created in
-// one slot within about two seconds (Wine takes over half a minute for them).
+// 65,000 times (the upper word of a handle counts the reuses). An entry lives
+// only while each refresh meets its window and starts within trustMs of the one
+// before: a wrong name would need that many windows created in one slot within
+// about two seconds (Wine takes over half a minute for them).
 // trustMs is longer than the longest refresh interval plus a slow refresh.
 constexpr DWORD trustMs = 2000;
 
