@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the tick benchmark under
-# Wine on a desktop of its own (tools/desktop.sh); prints its table. Extra
+# Wine on a desktop of its own (tools/desktop.sh); prints its tables. Extra
 # arguments go to the benchmark.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
