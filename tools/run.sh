@@ -1,25 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tolvane and starts it under Wine on $DISPLAY.
-# Without a display: runs it for a few seconds in a virtual one and saves a
-# screenshot, whose path is printed.
+# Installs what is missing, builds Tolvane and starts it under Wine on $DISPLAY,
+# in a Wine prefix of its own copied from the build folder's template.
+# Without a display: shows it at work on a desktop of its own (openbox, beside
+# Wine's notepad with the cursor over it) and saves pictures, whose paths are
+# printed (tools/screenshots.sh, writing into the build folder).
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-if [ -n "${DISPLAY:-}" ]; then
-  ensure_wine_prefix
-  exec wine "$BUILD/Tolvane.exe"
+if [ -z "${DISPLAY:-}" ]; then
+  exec bash "$ROOT/tools/screenshots.sh" "${TOLVANE_BUILD:-$ROOT/build}/shots"
 fi
 
-SHOT="$BUILD/screenshot.png"
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
-  source "$0/tools/wine-env.sh"
-  ensure_wine_prefix
-  wine "$BUILD/Tolvane.exe" &
-  sleep "${TOLVANE_SHOT_DELAY:-6}"
-  # Point at the tool'"'"'s own list, so that the picture shows it at work.
-  xdotool mousemove 320 120 || true
-  sleep 1
-  import -window root "$1"
-  wineserver -k || true
-' "$ROOT" "$SHOT"
-echo "$SHOT"
+source "$ROOT/tools/prepare.sh"
+source "$ROOT/tools/desktop.sh"
+ensure_template_prefix
+export WINEPREFIX="$BUILD/wineprefix-run"
+[ -d "$WINEPREFIX" ] || cp -a "$TEMPLATE_PREFIX" "$WINEPREFIX"
+exec wine "$BUILD/Tolvane.exe"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tolvane on Debian needs: the MinGW-w64
-# cross compiler, CMake, Wine (32-bit), a virtual X display, the Japanese
-# locale and font. Idempotent: does nothing when everything is present.
+# cross compiler, CMake, Wine (32-bit), a virtual X display with a window
+# manager, the Japanese locale and font. Idempotent: does nothing when everything is present.
 set -euo pipefail
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-tools cmake make wine wine32:i386 wine64
-          xvfb xauth x11-utils xdotool imagemagick fonts-ipafont-gothic locales googletest
-          python3 clang)
+          xvfb xauth x11-utils xdotool openbox python3-xlib imagemagick fonts-ipafont-gothic
+          locales googletest python3 clang)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

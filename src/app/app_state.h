@@ -24,6 +24,7 @@ enum CommandId : int32_t {
     ID_INTERVAL_1000  = 1036,
     ID_ZORDER_NORMAL  = 1038,
     ID_ZORDER_TOPMOST = 1039,
+    ID_COPY_ROWS      = 1040, // Ctrl+C; no menu item
 };
 
 // Strip control ids.
@@ -41,6 +42,7 @@ enum ControlId : int32_t {
 };
 
 constexpr int IDI_TOLVANE        = 1084;
+constexpr int IDA_MAIN           = 1; // the main window's keyboard shortcuts
 constexpr UINT WM_TRAY_CALLBACK  = WM_APP + 1;
 constexpr UINT_PTR TIMER_TRACK   = 275;
 constexpr int STRIP_HEIGHT       = 26;

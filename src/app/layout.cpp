@@ -3,6 +3,10 @@
 // (user32 windows, comctl32 status bar and tooltip).
 #include "app/layout.h"
 
+#include "app/dpi.h"
+#include "inspect/hierarchy.h"
+#include "inspect/overlay.h"
+
 #include <commctrl.h>
 #include <cstring>
 #include <iterator>
@@ -23,6 +27,10 @@ const ControlSpec controlTable[] = {
 };
 // clang-format on
 static_assert(std::size(controlTable) == CONTROL_COUNT, "the strip has ten controls");
+// The combo box cell with its list dropped down.
+constexpr int DROPPED_HEIGHT   = 6 * STRIP_HEIGHT;
+constexpr int MIN_CLIENT_EXTRA = 104; // client height above the status bar, at least
+constexpr int TIP_MAX_WIDTH    = 200;
 static_assert(sizeof(TOOLINFOA) == 48, "TOOLINFOA is 48 bytes on this platform");
 
 HWND controlWindows[CONTROL_COUNT];
@@ -48,13 +56,13 @@ static bool IsComboBox(const ControlSpec& entry)
 RECT StripCell(int clientLeft, int clientWidth, size_t index)
 {
     const int32_t total = TotalWeight();
-    RECT cell           = {clientLeft, 0, clientLeft, STRIP_HEIGHT};
+    RECT cell           = {clientLeft, 0, clientLeft, Scale(STRIP_HEIGHT)};
     for (size_t i = 0;; ++i) {
         cell.right = cell.left + (clientWidth * controlTable[i].weight) / total;
         if (i == index) break;
         OffsetRect(&cell, cell.right - cell.left, 0);
     }
-    if (IsComboBox(controlTable[index])) cell.bottom = cell.top + 6 * (cell.bottom - cell.top);
+    if (IsComboBox(controlTable[index])) cell.bottom = cell.top + Scale(DROPPED_HEIGHT);
     return cell;
 }
 
@@ -116,7 +124,7 @@ void CreateStatusBarAndStrip(HWND main, const AppState* state)
     tooltip =
         CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, main, nullptr, state->instance, nullptr);
-    SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, 200);
+    SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, Scale(TIP_MAX_WIDTH));
     SendMessageA(tooltip, TTM_ACTIVATE, FALSE, 0);
     CreateControlStrip(main, state);
     SendMessageA(tooltip, TTM_ACTIVATE, TRUE, 0);
@@ -126,7 +134,7 @@ void ComputeListHeight(HWND main)
 {
     RECT client;
     GetClientRect(main, &client);
-    listHeight = client.bottom - statusBarHeight - client.top - STRIP_HEIGHT;
+    listHeight = client.bottom - statusBarHeight - client.top - Scale(STRIP_HEIGHT);
 }
 
 void ComputeMinimumSize(HWND main)
@@ -134,9 +142,9 @@ void ComputeMinimumSize(HWND main)
     RECT window, client;
     GetWindowRect(main, &window);
     GetClientRect(main, &client);
-    minTrackWidth = (window.right - window.left) - (client.right - client.left);
-    minTrackHeight =
-        (window.bottom - window.top) - (client.bottom - client.top) + statusBarHeight + 104;
+    minTrackWidth  = (window.right - window.left) - (client.right - client.left);
+    minTrackHeight = (window.bottom - window.top) - (client.bottom - client.top) + statusBarHeight +
+                     Scale(MIN_CLIENT_EXTRA);
 }
 
 LRESULT OnSize(HWND main, HWND listView)
@@ -145,9 +153,55 @@ LRESULT OnSize(HWND main, HWND listView)
     GetClientRect(main, &client);
     ComputeListHeight(main);
     LayoutControlStrip(main);
-    MoveWindow(listView, client.left, STRIP_HEIGHT, client.right - client.left, listHeight, TRUE);
+    MoveWindow(listView, client.left, Scale(STRIP_HEIGHT), client.right - client.left, listHeight,
+               TRUE);
     MoveWindow(statusBar, client.left, client.bottom - statusBarHeight, client.right - client.left,
                statusBarHeight, TRUE);
+    return 0;
+}
+
+// The children take the new font before the old one is deleted; the status
+// bar measures its height anew in it.
+static void UseUiFont(AppState* state, HFONT font)
+{
+    const HFONT old = state->uiFont;
+    state->uiFont   = font;
+    for (HWND control : controlWindows) SendMessageA(control, WM_SETFONT, (WPARAM)font, TRUE);
+    SendMessageA(listView, WM_SETFONT, (WPARAM)font, TRUE);
+    SendMessageA(tooltip, WM_SETFONT, (WPARAM)font, TRUE);
+    SendMessageA(statusBar, WM_SETFONT, (WPARAM)font, TRUE);
+    SendMessageA(statusBar, WM_SIZE, 0, 0);
+    RECT bar;
+    GetWindowRect(statusBar, &bar);
+    statusBarHeight = bar.bottom - bar.top;
+    if (old) DeleteObject(old);
+}
+
+// Column widths keep their proportions, so that widths the user dragged survive.
+static void ScaleListColumns(int fromDpi, int toDpi)
+{
+    for (int i = 0; i < LIST_COLUMN_COUNT; ++i) {
+        const int width = (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0);
+        SendMessageA(listView, LVM_SETCOLUMNWIDTH, i, MulDiv(width, toDpi, fromDpi));
+    }
+}
+
+LRESULT OnDpiChanged(HWND main, AppState* state, int dpi, const RECT* suggested)
+{
+    const int oldDpi = LayoutDpi();
+    SetLayoutDpi(dpi);
+    UseUiFont(state, CreateUiFont(dpi));
+    ScaleListColumns(oldDpi, dpi);
+    SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, Scale(TIP_MAX_WIDTH));
+    // The old minimum would hold the window back from a smaller suggestion;
+    // measured again once the frame is at the new DPI.
+    ComputeMinimumSize(main);
+    SetWindowPos(main, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The suggested rectangle may be the current one, which sends no WM_SIZE.
+    OnSize(main, listView);
+    ComputeMinimumSize(main);
+    RepaintOverlay(RDW_INVALIDATE);
     return 0;
 }
 

@@ -40,3 +40,6 @@ void ComputeMinimumSize(HWND main);
 
 LRESULT OnSize(HWND main, HWND listView);
 LRESULT OnGetMinMaxInfo(MINMAXINFO* info);
+// Lays everything out again at a new DPI, with the font for it, in the
+// window rectangle the platform suggests.
+LRESULT OnDpiChanged(HWND main, AppState* state, int dpi, const RECT* suggested);

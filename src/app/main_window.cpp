@@ -2,6 +2,7 @@
 // user interface, and the routing of its messages to the subsystems (user32).
 #include "app/main_window.h"
 
+#include "app/dpi.h"
 #include "app/layout.h"
 #include "app/menu_tray.h"
 #include "dispatch/catalog.h"
@@ -13,6 +14,9 @@
 #include <commctrl.h>
 
 static AppState* app;
+
+constexpr int MAIN_WIDTH  = 640;
+constexpr int MAIN_HEIGHT = 200;
 
 static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA is 48 bytes on this platform");
 
@@ -34,11 +38,26 @@ ATOM RegisterMainClass(HINSTANCE instance)
     return RegisterClassExA(&windowClass);
 }
 
+// Until the window is on a monitor, its size follows the system's DPI.
 HWND CreateMainWindow(AppState* state)
 {
+    SetLayoutDpi(SystemDpi());
     return CreateWindowExA(WS_EX_CONTROLPARENT, MAIN_CLASS_NAME, "Tolvane", WS_OVERLAPPEDWINDOW,
-                           CW_USEDEFAULT, CW_USEDEFAULT, 640, 200, nullptr, nullptr,
-                           state->instance, state);
+                           CW_USEDEFAULT, CW_USEDEFAULT, Scale(MAIN_WIDTH), Scale(MAIN_HEIGHT),
+                           nullptr, nullptr, state->instance, state);
+}
+
+// A window that the platform put on a monitor of another DPI than the
+// system's is laid out at its monitor's DPI from the start.
+static void AdoptWindowDpi(HWND window)
+{
+    const int dpi = WindowDpi(window);
+    if (dpi == LayoutDpi()) return;
+    SetLayoutDpi(dpi);
+    if (app->uiFont) DeleteObject(app->uiFont);
+    app->uiFont = CreateUiFont(dpi);
+    SetWindowPos(window, nullptr, 0, 0, Scale(MAIN_WIDTH), Scale(MAIN_HEIGHT),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 static LRESULT OnCreate(HWND window, const CREATESTRUCTA* create)
@@ -50,6 +69,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTA* create)
     app->intervalIndex  = 0;
     app->pickMode       = ID_MODE_FOLLOW;
     app->mainVisibility = ID_MAIN_SHOW;
+    AdoptWindowDpi(window);
     InitMenuTray(app);
     InitPickSend(app);
 
@@ -59,7 +79,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTA* create)
     ComputeListHeight(window);
     RECT client;
     GetClientRect(window, &client);
-    CreateHierarchyList(window, app, client.left, STRIP_HEIGHT, client.right - client.left,
+    CreateHierarchyList(window, app, client.left, Scale(STRIP_HEIGHT), client.right - client.left,
                         listHeight);
 
     HWND combo = GetDlgItem(window, IDC_MSG);
@@ -106,6 +126,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONUP:      return OnPickButtonUp(lParam);
     case WM_ENTERSIZEMOVE:  return OnEnterSizeMove();
     case WM_EXITSIZEMOVE:   return OnExitSizeMove();
+    case WM_DPICHANGED:     return OnDpiChanged(window, app, LOWORD(wParam), (const RECT*)lParam);
     case WM_TRAY_CALLBACK:  return OnTrayCallback(lParam);
     default:                break;
     }

@@ -3,6 +3,7 @@
 // (user32 menus, message boxes and window placement).
 #include "app/menu_tray.h"
 
+#include "app/copy_rows.h"
 #include "dispatch/pick_send.h"
 #include "inspect/overlay.h"
 #include "inspect/tick.h"
@@ -248,6 +249,7 @@ LRESULT OnCommand(WPARAM wParam)
     case ID_INTERVAL_1000:  SetInterval(id); break;
     case ID_ZORDER_NORMAL:
     case ID_ZORDER_TOPMOST: SetZOrder(id); break;
+    case ID_COPY_ROWS:      OnCopyRows(app->mainWindow, app->listView); break;
     default:                break;
     }
     // clang-format on

@@ -106,7 +106,9 @@ static void FormatFailure(char* resultText, DWORD code)
 static void Deliver(HWND target, const MessageEntry& entry, WPARAM wParam, LPARAM lParam,
                     char* resultText)
 {
-    const bool own = ws::GetWindowProcess(target) == GetCurrentProcessId();
+    DWORD process = 0;
+    ws::GetWindowThreadAndProcess(target, &process);
+    const bool own = process == GetCurrentProcessId();
     DWORD refused  = RefusedParam(entry.wParamUse, wParam, own);
     if (!refused) refused = RefusedParam(entry.lParamUse, (UINT_PTR)lParam, own);
     if (refused) {

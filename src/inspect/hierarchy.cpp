@@ -4,6 +4,8 @@
 // window-system seam; talks to its own list view (comctl32) directly.
 #include "inspect/hierarchy.h"
 
+#include "app/dpi.h"
+#include "inspect/class_cache.h"
 #include "platform/window_system.h"
 
 #include <commctrl.h>
@@ -13,7 +15,7 @@
 HWND listView;
 
 static AppState* app;
-static int columnWidths[4];
+static int columnWidths[LIST_COLUMN_COUNT];
 
 struct ColumnSpec {
     const char* header;
@@ -28,7 +30,7 @@ static const ColumnSpec listColumns[] = {
     {"Index",        60},
 };
 // clang-format on
-static_assert(std::size(listColumns) == 4, "the list has four columns");
+static_assert(std::size(listColumns) == LIST_COLUMN_COUNT, "the list has four columns");
 
 void CreateHierarchyList(HWND main, AppState* state, int left, int top, int width, int height)
 {
@@ -43,9 +45,11 @@ void CreateHierarchyList(HWND main, AppState* state, int left, int top, int widt
 
     RECT client;
     GetClientRect(listView, &client);
-    const int shared = (client.right - client.left - 60 - 80 - GetSystemMetrics(SM_CXVSCROLL)) / 2;
+    int fixed = SystemMetricForDpi(SM_CXVSCROLL, LayoutDpi());
+    for (const ColumnSpec& column : listColumns) fixed += Scale(column.width);
+    const int shared = (client.right - client.left - fixed) / 2;
     for (size_t i = 0; i < std::size(listColumns); ++i)
-        columnWidths[i] = listColumns[i].width ? listColumns[i].width : shared;
+        columnWidths[i] = listColumns[i].width ? Scale(listColumns[i].width) : shared;
 }
 
 void InsertListColumns()
@@ -148,10 +152,12 @@ static bool IsVisited(HWND window)
     return false;
 }
 
+// The rectangle first: far fewer windows contain the point than are hidden,
+// and each query on another process's window is a round trip.
 static bool QualifiesAtPoint(HWND window, RECT* rect)
 {
-    if ((ws::GetStyle(window) & WS_VISIBLE) == 0) return false;
-    return ws::GetWindowRect(window, rect) && ws::PtInRect(rect, app->point);
+    if (!ws::GetWindowRect(window, rect) || !ws::PtInRect(rect, app->point)) return false;
+    return (ws::GetStyle(window) & WS_VISIBLE) != 0;
 }
 
 static bool HasChildAtPoint(HWND parent)
@@ -211,7 +217,7 @@ static BOOL CALLBACK CollectRowsProc(HWND window, LPARAM data)
     Pass* pass = (Pass*)data;
     if (window == pass->end) return FALSE;
     char className[FIELD_LEN];
-    ws::GetClassName(window, className);
+    ReadClassName(window, className);
     const int32_t count = CountClass(className);
     RECT rect;
     if (pass->collecting) {
@@ -257,7 +263,7 @@ static void CollectRows(HWND hit)
     classCounts.clear();
     if (hit == nullptr) return;
     char className[FIELD_LEN];
-    ws::GetClassName(hit, className);
+    ReadClassName(hit, className);
     if (hit == ws::GetDesktop()) {
         Visit(hit, className,
               0); // the bare desktop: one row, none of the top-level windows over it
@@ -277,7 +283,7 @@ static void CollectRows(HWND hit)
     Pass pass = {};
     for (HWND w = ws::GetParent(hit); w; w = ws::GetParent(w)) {
         char parentClass[FIELD_LEN];
-        ws::GetClassName(w, parentClass);
+        ReadClassName(w, parentClass);
         if (strcmp(parentClass, "#32769") == 0) break;
         Row& row   = ancestors.emplace_back();
         row.window = w;
@@ -350,7 +356,9 @@ void RefreshHierarchy(HWND hit)
     // turned back on, hence the explicit invalidation.
     SendMessageA(listView, WM_SETREDRAW, FALSE, 0);
     SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0);
+    BeginClassPass();
     CollectRows(hit);
+    EndClassPass();
     silentThread = 0;
     for (size_t i = visited.size(); i-- > 0;)
         AddWindowRow(visited.items[i], (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));

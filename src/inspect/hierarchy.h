@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 
 extern HWND listView;
+constexpr int LIST_COLUMN_COUNT = 4;
 
 struct ClassCountProbe {
     HWND target;

@@ -8,6 +8,8 @@
 // red pixels, the overlay is then neither hit nor clicked, from any process.
 #include "inspect/overlay.h"
 
+#include "app/dpi.h"
+
 OverlayPaintState overlayPaint;
 
 static AppState* app;
@@ -38,7 +40,9 @@ void RepaintOverlay(UINT flags)
     if (app && app->overlayWindow) RedrawWindow(app->overlayWindow, nullptr, nullptr, flags);
 }
 
-static int LineWidth() { return app->borderChoice == ID_BORDER_1 ? 1 : 2; }
+// Sizes at 96 DPI; the frame, the ring and their lines grow with the layout's DPI.
+static int LineWidth() { return Scale(app->borderChoice == ID_BORDER_1 ? 1 : 2); }
+static int RingSize() { return Scale(RING_SIZE); }
 static bool RingShown() { return app->pickMode != ID_MODE_FOLLOW; }
 
 static HRGN FrameRegion(const RECT& frame, int width)
@@ -51,13 +55,14 @@ static HRGN FrameRegion(const RECT& frame, int width)
     return outer;
 }
 
-// The ring's pixels lie inside a 12-pixel disc; its centre stays out of the
-// region so that the point being picked is never covered.
-static HRGN RingRegion(POINT centre, int width)
+// The ring's pixels lie inside a disc one pixel wider than the ring on every
+// side; its centre stays out of the region so that the point being picked is
+// never covered.
+static HRGN RingRegion(POINT centre, int size, int width)
 {
-    HRGN outer     = CreateEllipticRgn(centre.x - RING_SIZE - 1, centre.y - RING_SIZE - 1,
-                                       centre.x + RING_SIZE + 2, centre.y + RING_SIZE + 2);
-    const int hole = RING_SIZE - width - 1;
+    HRGN outer = CreateEllipticRgn(centre.x - size - 1, centre.y - size - 1, centre.x + size + 2,
+                                   centre.y + size + 2);
+    const int hole = size - width - 1;
     HRGN inner     = CreateEllipticRgn(centre.x - hole, centre.y - hole, centre.x + hole + 1,
                                        centre.y + hole + 1);
     CombineRgn(outer, outer, inner, RGN_DIFF);
@@ -74,7 +79,7 @@ static HRGN NextShape()
         DeleteObject(frame);
     }
     if (RingShown()) {
-        HRGN ring = RingRegion(app->point, LineWidth());
+        HRGN ring = RingRegion(app->point, RingSize(), LineWidth());
         CombineRgn(shape, shape, ring, RGN_OR);
         DeleteObject(ring);
     }
@@ -98,27 +103,30 @@ static void DrawFrameAndRing(HDC dc)
     }
     if (overlayPaint.markDrawn) {
         const POINT m = overlayPaint.lastMark;
-        Ellipse(dc, m.x - RING_SIZE, m.y - RING_SIZE, m.x + RING_SIZE, m.y + RING_SIZE);
+        const int r   = overlayPaint.lastMarkSize;
+        Ellipse(dc, m.x - r, m.y - r, m.x + r, m.y + r);
         overlayPaint.markDrawn = 0;
     }
     SetDCPenColor(dc, RED);
-    const RECT f = app->targetRect;
+    // A line several pixels wide is drawn as nested one-pixel outlines, each
+    // one pixel further in.
+    const int width = LineWidth();
+    const RECT f    = app->targetRect;
     // An empty rectangle has no frame; its inner outline, turned inside out,
     // would leave a red dot at the screen's origin.
     if (!IsRectEmpty(&f)) {
         overlayPaint.lastFrame = f;
-        Rectangle(dc, f.left, f.top, f.right, f.bottom);
-        if (app->borderChoice != ID_BORDER_1)
-            Rectangle(dc, f.left + 1, f.top + 1, f.right - 1, f.bottom - 1);
+        for (int i = 0; i < width; ++i)
+            Rectangle(dc, f.left + i, f.top + i, f.right - i, f.bottom - i);
         overlayPaint.frameDrawn = 1;
     }
     if (RingShown()) {
-        const POINT p         = app->point;
-        overlayPaint.lastMark = p;
-        Ellipse(dc, p.x - RING_SIZE, p.y - RING_SIZE, p.x + RING_SIZE, p.y + RING_SIZE);
-        if (app->borderChoice != ID_BORDER_1)
-            Ellipse(dc, p.x - RING_SIZE + 1, p.y - RING_SIZE + 1, p.x + RING_SIZE - 1,
-                    p.y + RING_SIZE - 1);
+        const POINT p             = app->point;
+        const int r               = RingSize();
+        overlayPaint.lastMark     = p;
+        overlayPaint.lastMarkSize = r;
+        for (int i = 0; i < width; ++i)
+            Ellipse(dc, p.x - r + i, p.y - r + i, p.x + r - i, p.y + r - i);
         overlayPaint.markDrawn = 1;
     }
 }
@@ -187,6 +195,7 @@ INT_PTR CALLBACK OverlayDlgProc(HWND dialog, UINT message, WPARAM, LPARAM lParam
     case WM_INITDIALOG:    return OnOverlayInit(dialog, lParam);
     case WM_PAINT:         return OnOverlayPaint(dialog);
     case WM_CLOSE:         return OnOverlayClose(dialog);
+    case WM_DPICHANGED:    CoverPrimaryScreen(dialog); return TRUE; // never the scaled rectangle
     case WM_DISPLAYCHANGE: CoverPrimaryScreen(dialog); return FALSE;
     default:               return FALSE;
     }

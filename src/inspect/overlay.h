@@ -9,6 +9,7 @@ struct OverlayPaintState {
     BYTE markDrawn;
     RECT lastFrame;
     POINT lastMark;
+    int lastMarkSize; // the ring's radius when it was drawn
 };
 
 extern OverlayPaintState overlayPaint;

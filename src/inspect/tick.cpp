@@ -46,7 +46,7 @@ static void InspectPoint()
     // Nothing there, or the bare desktop: no frame rather than a stale one or
     // one around the whole screen.
     SetRectEmpty(&app->targetRect);
-    if (hit && hit != ws::GetDesktop()) ws::GetWindowRect(hit, &app->targetRect);
+    if (hit && hit != ws::GetDesktop()) ws::GetVisibleRect(hit, &app->targetRect);
     RefreshHierarchy(hit);
 
     char status[FIELD_LEN];

@@ -32,14 +32,28 @@ bool GetWindowText(HWND window, char* buffer);
 constexpr UINT textTimeoutMs = 100;
 
 inline BOOL GetWindowRect(HWND window, RECT* rect) { return ::GetWindowRect(window, rect); }
+
+// Where a top-level window's visible bounds come from: by default the desktop
+// window manager's extended frame bounds, which leave out the invisible resize
+// borders that GetWindowRect includes. A source answers false when it has no
+// bounds for the window; a null source has none for any.
+typedef bool (*FrameBoundsSource)(HWND window, RECT* bounds);
+extern FrameBoundsSource frameBoundsSource;
+bool DwmFrameBounds(HWND window, RECT* bounds);
+
+// The rectangle the user sees as the window: for a top-level window its
+// visible bounds where the source has them, else (and for every child window)
+// its window rectangle. Of a maximised window, only what lies on its monitor.
+BOOL GetVisibleRect(HWND window, RECT* rect);
 inline LONG GetStyle(HWND window) { return ::GetWindowLongA(window, GWL_STYLE); }
+inline LONG GetExStyle(HWND window) { return ::GetWindowLongA(window, GWL_EXSTYLE); }
 inline BOOL PtInRect(const RECT* rect, POINT point) { return ::PtInRect(rect, point); }
 inline DWORD GetWindowThread(HWND window) { return ::GetWindowThreadProcessId(window, nullptr); }
-inline DWORD GetWindowProcess(HWND window)
+// The owning thread, and the owning process into `process`; 0 for both when the window is gone.
+inline DWORD GetWindowThreadAndProcess(HWND window, DWORD* process)
 {
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    return process;
+    *process = 0;
+    return ::GetWindowThreadProcessId(window, process);
 }
 BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info);
 

@@ -1,9 +1,15 @@
 // Benchmark of the list rebuild and the tracking tick: the real main window in
-// this process, fixture window trees on a second, pumping thread (so that
-// WM_GETTEXT crosses threads as it crosses processes in real use), timings by
-// QueryPerformanceCounter against a lower bound measured in the same run.
+// this process, the fixture window trees first in a fixture process of their
+// own (every query a round trip to the window server, as for the programs
+// users inspect), then on a second, pumping thread of this process (so that
+// WM_GETTEXT crosses threads); timings by QueryPerformanceCounter against a
+// lower bound and against a rebuild that reads every class name, measured in
+// the same run.
 #include "app/layout.h"
 #include "app/main_window.h"
+#include "bench_trees.h"
+#include "in_process.h"
+#include "inspect/class_cache.h"
 #include "inspect/hierarchy.h"
 #include "inspect/tick.h"
 
@@ -18,175 +24,7 @@
 
 namespace {
 
-const char benchClass[] = "BenchPanel";
-int runs                = 50; // or the first argument
-
-// The classes the leaf windows cycle through; the last kind is see-through,
-// so the wide fixture's last child makes the rebuild walk all its siblings.
-struct LeafKind {
-    const char* className;
-    DWORD style;
-};
-
-const LeafKind leafKinds[] = {
-    {"Button",   BS_PUSHBUTTON},
-    {"Edit",     ES_AUTOHSCROLL},
-    {benchClass, 0},
-    {"Static",   SS_LEFT},
-};
-
-// Controls of the typical dialog, and of the panel inside it whose edit field
-// holds the point.
-struct ControlRow {
-    const char* className;
-    const char* text;
-    DWORD style;
-    int x, y, w, h;
-};
-
-const ControlRow dialogControls[] = {
-    {"Static", "Name",     SS_LEFT,            8,   8,   50, 18},
-    {"Edit",   "Tolvane",  ES_AUTOHSCROLL,     60,  8,   160, 20},
-    {"Static", "Folder",   SS_LEFT,            8,   32,  50, 18},
-    {"Edit",   "C:\\work", ES_AUTOHSCROLL,     60,  32,  130, 20},
-    {"Button", "...",      BS_PUSHBUTTON,      194, 32,  26, 20},
-    {"Button", "Options",  BS_GROUPBOX,        4,   56,  220, 88},
-    {"Button", "Hidden",   BS_AUTOCHECKBOX,    12,  72,  100, 18},
-    {"Button", "System",   BS_AUTOCHECKBOX,    12,  92,  100, 18},
-    {"Button", "Archive",  BS_AUTOCHECKBOX,    12,  112, 100, 18},
-    {"Button", "Any",      BS_AUTORADIOBUTTON, 120, 72,  100, 18},
-    {"Button", "Newer",    BS_AUTORADIOBUTTON, 120, 92,  100, 18},
-    {"Button", "Older",    BS_AUTORADIOBUTTON, 120, 112, 100, 18},
-    {"Button", "OK",       BS_DEFPUSHBUTTON,   8,   272, 50, 22},
-    {"Button", "Cancel",   BS_PUSHBUTTON,      62,  272, 50, 22},
-    {"Button", "Apply",    BS_PUSHBUTTON,      116, 272, 50, 22},
-    {"Button", "Help",     BS_PUSHBUTTON,      170, 272, 50, 22},
-};
-
-const ControlRow panelControls[] = {
-    {"Static", "Pattern",  SS_LEFT,            4,   4,   60, 18},
-    {"Edit",   "*.txt",    ES_AUTOHSCROLL,     66,  4,   120, 20},
-    {"Static", "Contains", SS_LEFT,            4,   28,  60, 18},
-    {"Edit",   "window",   ES_AUTOHSCROLL,     66,  28,  120, 20},
-    {"Static", "Size",     SS_LEFT,            4,   52,  60, 18},
-    {"Edit",   "0",        ES_AUTOHSCROLL,     66,  52,  50, 20},
-    {"Button", "KB",       BS_AUTORADIOBUTTON, 120, 52,  40, 18},
-    {"Button", "MB",       BS_AUTORADIOBUTTON, 160, 52,  40, 18},
-    {"Button", "Case",     BS_AUTOCHECKBOX,    4,   80,  90, 18},
-    {"Button", "Words",    BS_AUTOCHECKBOX,    100, 80,  90, 18},
-};
-const int panelTarget = 3; // the "Contains" field
-
-// Screen places, away from the main window (top left, about 650 x 210).
-const RECT deepRect    = {20, 240, 440, 660};
-const RECT wideRect    = {460, 240, 760, 540};
-const RECT typicalRect = {780, 240, 1010, 540};
-const int deepLevels   = 30;
-const int deepLeaves   = 150;
-const int wideChildren = 5000;
-const int chainInset   = 6;
-
-struct Fixtures {
-    HWND deep, wide, typical;
-    POINT deepPoint, widePoint, typicalPoint;
-    HANDLE ready;
-};
-
-LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND Make(const char* className, const char* text, DWORD style, int x, int y, int w, int h,
-          HWND parent)
-{
-    return CreateWindowExA(0, className, text, style | WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP),
-                           x, y, w, h, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-HWND MakeLeaf(int serial, const char* text, int x, int y, int w, int h, HWND parent)
-{
-    const LeafKind& kind = leafKinds[serial % std::size(leafKinds)];
-    return Make(kind.className, text, kind.style, x, y, w, h, parent);
-}
-
-POINT Centre(HWND window)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-// Each level of the chain holds its leaves in its top margin, then (last in
-// enumeration order) the next level inset on every side.
-void BuildDeep(Fixtures* f)
-{
-    const RECT& r = deepRect;
-    HWND level = f->deep = Make(benchClass, "deep 0", 0, r.left, r.top, r.right - r.left,
-                                r.bottom - r.top, nullptr);
-    int size = r.right - r.left;
-    char text[32];
-    for (int depth = 1; depth <= deepLevels; ++depth) {
-        for (int j = 0; j < deepLeaves; ++j) {
-            snprintf(text, sizeof text, "leaf %d.%d", depth, j);
-            MakeLeaf(j, text, (j % 20) * 3, 0, 3, 3, level);
-        }
-        snprintf(text, sizeof text, "deep %d", depth);
-        size -= 2 * chainInset;
-        level = Make(benchClass, text, 0, chainInset, chainInset, size, size, level);
-    }
-    f->deepPoint = Centre(level);
-}
-
-void BuildWide(Fixtures* f)
-{
-    const RECT& r = wideRect;
-    f->wide = Make(benchClass, "wide", 0, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr);
-    char text[32];
-    for (int j = 0; j < wideChildren - 1; ++j) {
-        snprintf(text, sizeof text, "w%d", j);
-        MakeLeaf(j, text, (j % 90) * 3, (j / 90) * 3, 3, 3, f->wide);
-    }
-    HWND last    = MakeLeaf(wideChildren - 1, "last", 200, 220, 40, 40, f->wide);
-    f->widePoint = Centre(last);
-}
-
-void BuildTypical(Fixtures* f)
-{
-    const RECT& r = typicalRect;
-    f->typical    = Make(benchClass, "Find files", WS_BORDER, r.left, r.top, r.right - r.left,
-                         r.bottom - r.top, nullptr);
-    for (const ControlRow& c : dialogControls)
-        Make(c.className, c.text, c.style, c.x, c.y, c.w, c.h, f->typical);
-    HWND panel  = Make(benchClass, "Filter", 0, 4, 150, 220, 110, f->typical);
-    HWND target = nullptr;
-    for (const ControlRow& c : panelControls) {
-        HWND control = Make(c.className, c.text, c.style, c.x, c.y, c.w, c.h, panel);
-        if (&c - panelControls == panelTarget) target = control;
-    }
-    f->typicalPoint = Centre(target);
-}
-
-DWORD WINAPI FixtureMain(void* param)
-{
-    Fixtures* f = (Fixtures*)param;
-    WNDCLASSA wc     = {};
-    wc.lpfnWndProc   = PanelProc;
-    wc.hInstance     = GetModuleHandleA(nullptr);
-    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-    wc.lpszClassName = benchClass;
-    RegisterClassA(&wc);
-    BuildDeep(f);
-    BuildWide(f);
-    BuildTypical(f);
-    SetEvent(f->ready);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return 0;
-}
+int runs = 50; // or the first argument
 
 void Pump()
 {
@@ -197,10 +35,18 @@ void Pump()
     }
 }
 
-void WaitPumping(HANDLE event)
+// Pumps until `event` is set; false when `process` (if any) ends first or a
+// minute passes.
+bool WaitPumping(HANDLE event, HANDLE process = nullptr)
 {
-    while (MsgWaitForMultipleObjects(1, &event, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+    HANDLE handles[]  = {event, process};
+    const DWORD count = process ? 2 : 1;
+    for (;;) {
+        const DWORD woken = MsgWaitForMultipleObjects(count, handles, FALSE, 60000, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0) return true;
+        if (woken != WAIT_OBJECT_0 + count) return false;
         Pump();
+    }
 }
 
 double frequency;
@@ -210,6 +56,14 @@ double Now()
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return (double)t.QuadPart / frequency;
+}
+
+// Seconds that `step` takes.
+template <typename Step> double Time(Step step)
+{
+    const double start = Now();
+    step();
+    return Now() - start;
 }
 
 // --- what the list shows --------------------------------------------------
@@ -267,59 +121,64 @@ bool SameRows(const std::vector<ShownRow>& a, const std::vector<ShownRow>& b)
 
 // --- the lower bound ------------------------------------------------------
 
-BOOL CALLBACK ReadClassProc(HWND child, LPARAM data)
+struct ClassReads {
+    bool read;
+    int met;
+};
+
+BOOL CALLBACK MeetChildProc(HWND child, LPARAM data)
 {
-    char className[FIELD_LEN];
-    GetClassNameA(child, className, FIELD_LEN);
-    *(int*)data += className[0] != '\0';
+    ClassReads* reads         = (ClassReads*)data;
+    char className[FIELD_LEN] = "x";
+    if (reads->read) GetClassNameA(child, className, FIELD_LEN);
+    reads->met += className[0] != '\0';
     return TRUE;
 }
 
 // What any rebuild of these rows must do at least: meet every window of the
-// root once with its class name, ask each listed window for its text once,
-// and put the rows into the list, drawn once when complete. Returns the three
-// parts' times.
+// root once, ask each listed window for its text once, and put the rows into
+// the list, drawn once when complete. A steady tick needs no class name; the
+// in-process table keeps the bound it has always had, with every class name
+// read. Returns the three parts' times.
 struct LowerParts {
     double enumeration, texts, list;
 };
 
-LowerParts LowerBound(HWND root, const std::vector<ShownRow>& shown)
+LowerParts LowerBound(HWND root, const std::vector<ShownRow>& shown, bool readClasses)
 {
     LowerParts parts;
-    double t = Now();
-    int met  = 0;
-    EnumChildWindows(root, ReadClassProc, (LPARAM)&met);
-    parts.enumeration = Now() - t;
-    t                 = Now();
-    char text[FIELD_LEN];
-    for (const ShownRow& row : shown) {
-        DWORD_PTR length = 0;
-        SendMessageTimeoutA(row.window, WM_GETTEXT, FIELD_LEN, (LPARAM)text, SMTO_ABORTIFHUNG, 100,
-                            &length);
-    }
-    parts.texts = Now() - t;
-    t           = Now();
-    SendMessageA(listView, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        LVITEMA item    = {};
-        item.mask       = LVIF_TEXT | LVIF_STATE;
-        item.iItem      = (int)i;
-        item.pszText    = const_cast<char*>(shown[i].columns[0].c_str());
-        item.state      = INDEXTOSTATEIMAGEMASK(shown[i].check);
-        item.stateMask  = LVIS_STATEIMAGEMASK;
-        const int index = (int)SendMessageA(listView, LVM_INSERTITEMA, 0, (LPARAM)&item);
-        for (int sub = 1; sub < 4; ++sub) {
-            LVITEMA column  = {};
-            column.mask     = LVIF_TEXT;
-            column.iItem    = index;
-            column.iSubItem = sub;
-            column.pszText  = const_cast<char*>(shown[i].columns[sub].c_str());
-            SendMessageA(listView, LVM_SETITEMA, 0, (LPARAM)&column);
+    ClassReads reads  = {readClasses, 0};
+    parts.enumeration = Time([&] { EnumChildWindows(root, MeetChildProc, (LPARAM)&reads); });
+    parts.texts       = Time([&] {
+        char text[FIELD_LEN];
+        for (const ShownRow& row : shown) {
+            DWORD_PTR length = 0;
+            SendMessageTimeoutA(row.window, WM_GETTEXT, FIELD_LEN, (LPARAM)text, SMTO_ABORTIFHUNG,
+                                      100, &length);
         }
-    }
-    SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
-    parts.list = Now() - t;
+    });
+    parts.list        = Time([&] {
+        SendMessageA(listView, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            LVITEMA item    = {};
+            item.mask       = LVIF_TEXT | LVIF_STATE;
+            item.iItem      = (int)i;
+            item.pszText    = const_cast<char*>(shown[i].columns[0].c_str());
+            item.state      = INDEXTOSTATEIMAGEMASK(shown[i].check);
+            item.stateMask  = LVIS_STATEIMAGEMASK;
+            const int index = (int)SendMessageA(listView, LVM_INSERTITEMA, 0, (LPARAM)&item);
+            for (int sub = 1; sub < 4; ++sub) {
+                LVITEMA column  = {};
+                column.mask     = LVIF_TEXT;
+                column.iItem    = index;
+                column.iSubItem = sub;
+                column.pszText  = const_cast<char*>(shown[i].columns[sub].c_str());
+                SendMessageA(listView, LVM_SETITEMA, 0, (LPARAM)&column);
+            }
+        }
+        SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
+    });
     return parts;
 }
 
@@ -336,9 +195,10 @@ Figures Summarise(std::vector<double> seconds)
     return {at(0.5), at(0.1), at(0.9)};
 }
 
-void PrintFigures(const char* label, const Figures& f)
+void PrintFigures(const char* label, const std::vector<double>& seconds)
 {
-    printf("  %-28s %9.3f ms   [%8.3f .. %8.3f]\n", label, f.median, f.low, f.high);
+    const Figures f = Summarise(seconds);
+    printf("  %-32s %9.3f ms   [%8.3f .. %8.3f]\n", label, f.median, f.low, f.high);
 }
 
 struct FixtureRun {
@@ -347,7 +207,12 @@ struct FixtureRun {
     POINT point;
 };
 
-bool Measure(AppState* app, const FixtureRun& fixture)
+struct Outcome {
+    bool stable;
+    double rebuildToLower, rebuildToToday;
+};
+
+Outcome Measure(AppState* app, const FixtureRun& fixture, bool lowerReadsClasses)
 {
     SetCursorPos(fixture.point.x, fixture.point.y);
     app->pickMode = ID_MODE_FOLLOW;
@@ -356,49 +221,55 @@ bool Measure(AppState* app, const FixtureRun& fixture)
     Pump();
     const std::vector<ShownRow> expected = ReadList();
     bool stable                          = true;
+    auto check                           = [&] {
+        stable = stable && SameRows(expected, ReadList());
+        Pump();
+    };
 
-    std::vector<double> rebuild, tick, paint, lower, enumeration, texts, list;
+    std::vector<double> rebuild, tick, paint, today, lower, enumeration, texts, list;
     for (int run = 0; run < runs; ++run) {
         HWND hit = WindowFromPoint(fixture.point);
-        double t = Now();
-        RefreshHierarchy(hit);
-        rebuild.push_back(Now() - t);
-        stable = stable && SameRows(expected, ReadList());
-        Pump();
+        rebuild.push_back(Time([&] { RefreshHierarchy(hit); }));
+        check();
 
-        t = Now();
-        OnTrackTick();
-        tick.push_back(Now() - t);
+        tick.push_back(Time([&] { OnTrackTick(); }));
         KillTimer(app->mainWindow, TIMER_TRACK);
-        t = Now();
-        UpdateWindow(app->mainWindow);
-        paint.push_back(Now() - t);
-        stable = stable && SameRows(expected, ReadList());
-        Pump();
+        paint.push_back(Time([&] { UpdateWindow(app->mainWindow); }));
+        check();
 
-        t                = Now();
-        LowerParts parts = LowerBound(fixture.root, expected);
-        lower.push_back(Now() - t);
+        // Every class name read again, as every tick did before they were kept.
+        today.push_back(Time([&] {
+            ForgetClassNames();
+            RefreshHierarchy(hit);
+        }));
+        check();
+
+        LowerParts parts;
+        lower.push_back(
+            Time([&] { parts = LowerBound(fixture.root, expected, lowerReadsClasses); }));
         enumeration.push_back(parts.enumeration);
         texts.push_back(parts.texts);
         list.push_back(parts.list);
         Pump();
     }
 
-    const Figures r = Summarise(rebuild), k = Summarise(tick), p = Summarise(paint),
-                  b = Summarise(lower);
     printf("%s: %u rows, digest %08x%s, point (%ld,%ld), %d runs; median [p10 .. p90]\n",
            fixture.name, (unsigned)expected.size(), Digest(expected),
            stable ? "" : " (ROWS CHANGED BETWEEN RUNS)", fixture.point.x, fixture.point.y, runs);
-    PrintFigures("list rebuild", r);
-    PrintFigures("whole tick", k);
-    PrintFigures("list and status paint", p);
-    PrintFigures("lower bound", b);
-    PrintFigures("  of it: enumeration", Summarise(enumeration));
-    PrintFigures("  of it: WM_GETTEXT per row", Summarise(texts));
-    PrintFigures("  of it: list insertion", Summarise(list));
-    printf("  %-28s %9.2f\n\n", "ratio rebuild / lower bound", r.median / b.median);
-    return stable;
+    PrintFigures("list rebuild", rebuild);
+    PrintFigures("whole tick", tick);
+    PrintFigures("list and status paint", paint);
+    PrintFigures("rebuild reading every class", today);
+    PrintFigures("lower bound", lower);
+    PrintFigures("  of it: enumeration", enumeration);
+    PrintFigures("  of it: WM_GETTEXT per row", texts);
+    PrintFigures("  of it: list insertion", list);
+    const double rebuildMedian = Summarise(rebuild).median;
+    const Outcome outcome      = {stable, rebuildMedian / Summarise(lower).median,
+                                  rebuildMedian / Summarise(today).median};
+    printf("  %-32s %9.2f\n", "ratio rebuild / lower bound", outcome.rebuildToLower);
+    printf("  %-32s %9.2f\n\n", "ratio rebuild / every class read", outcome.rebuildToToday);
+    return outcome;
 }
 
 // --- what single platform calls cost ---------------------------------------
@@ -413,46 +284,148 @@ volatile UINT_PTR sink;
 
 BOOL CALLBACK IgnoreChild(HWND, LPARAM) { return TRUE; }
 
+// clang-format off
 const CallCost callCosts[] = {
-    {"GetWindow(GW_HWNDNEXT)",     [](HWND w) { sink = (UINT_PTR)GetWindow(w, GW_HWNDNEXT); }},
-    {"FindWindowExA(next)",        [](HWND w) { sink = (UINT_PTR)FindWindowExA(GetParent(w), w, nullptr, nullptr); }},
-    {"GetWindowLongA(GWL_STYLE)",  [](HWND w) { sink = (UINT_PTR)GetWindowLongA(w, GWL_STYLE); }},
-    {"GetWindowRect",              [](HWND w) { RECT r; sink = GetWindowRect(w, &r); }},
-    {"GetClassNameA",              [](HWND w) { sink = GetClassNameA(w, scratch, FIELD_LEN); }},
-    {"GetAncestor(GA_PARENT)",     [](HWND w) { sink = (UINT_PTR)GetAncestor(w, GA_PARENT); }},
-    {"GetAncestor(GA_ROOT)",       [](HWND w) { sink = (UINT_PTR)GetAncestor(w, GA_ROOT); }},
-    {"IsWindow",                   [](HWND w) { sink = IsWindow(w); }},
-    {"GetWindowThreadProcessId",   [](HWND w) { sink = GetWindowThreadProcessId(w, nullptr); }},
-    {"WM_GETTEXT (other thread)",  [](HWND w) { DWORD_PTR n; sink = SendMessageTimeoutA(w, WM_GETTEXT, FIELD_LEN, (LPARAM)scratch, SMTO_ABORTIFHUNG, 100, &n); }},
+    {"GetWindow(GW_HWNDNEXT)",      [](HWND w) { sink = (UINT_PTR)GetWindow(w, GW_HWNDNEXT); }},
+    {"FindWindowExA(next)",         [](HWND w) { sink = (UINT_PTR)FindWindowExA(GetParent(w), w, nullptr, nullptr); }},
+    {"GetWindowLongA(GWL_STYLE)",   [](HWND w) { sink = (UINT_PTR)GetWindowLongA(w, GWL_STYLE); }},
+    {"GetWindowRect",               [](HWND w) { RECT r; sink = GetWindowRect(w, &r); }},
+    {"GetClassNameA",               [](HWND w) { sink = GetClassNameA(w, scratch, FIELD_LEN); }},
+    {"GetAncestor(GA_PARENT)",      [](HWND w) { sink = (UINT_PTR)GetAncestor(w, GA_PARENT); }},
+    {"GetAncestor(GA_ROOT)",        [](HWND w) { sink = (UINT_PTR)GetAncestor(w, GA_ROOT); }},
+    {"IsWindow",                    [](HWND w) { sink = IsWindow(w); }},
+    {"GetWindowThreadProcessId",    [](HWND w) { sink = GetWindowThreadProcessId(w, nullptr); }},
+    {"WM_GETTEXT",                  [](HWND w) { DWORD_PTR n; sink = SendMessageTimeoutA(w, WM_GETTEXT, FIELD_LEN, (LPARAM)scratch, SMTO_ABORTIFHUNG, 100, &n); }},
     {"EnumChildWindows (no child)", [](HWND w) { sink = EnumChildWindows(w, IgnoreChild, 0); }},
 };
+// clang-format on
 
-void MeasureCallCosts(HWND parent)
+void MeasureCallCosts(const char* owner, HWND parent)
 {
     std::vector<HWND> windows;
-    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) windows.push_back(w);
+    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        windows.push_back(w);
     windows.pop_back(); // the next level of the chain has children of its own
-    printf("one call on a window of the fixture thread (%u windows, mean):\n",
-           (unsigned)windows.size());
+    printf("one call on a window of %s (%u windows, mean):\n", owner, (unsigned)windows.size());
     for (const CallCost& cost : callCosts) {
-        double t = Now();
-        for (int round = 0; round < 10; ++round)
-            for (HWND w : windows) cost.call(w);
-        printf("  %-28s %9.2f us\n", cost.name, (Now() - t) * 1e6 / (10.0 * windows.size()));
+        const double seconds = Time([&] {
+            for (int round = 0; round < 10; ++round)
+                for (HWND w : windows) cost.call(w);
+        });
+        printf("  %-32s %9.2f us\n", cost.name, seconds * 1e6 / (10.0 * windows.size()));
     }
     printf("\n");
 }
 
-HWND ChainLevel(HWND root, int depth)
+// The three trees, each measured; returns whether every tree's rows stayed
+// the same, and each tree's outcome.
+struct TreeSet {
+    const char* title;
+    const char* owner;
+    bool lowerReadsClasses;
+};
+
+bool MeasureTrees(AppState* app, const TreeSet& set, const BenchTrees& trees, Outcome* outcomes)
 {
-    HWND level = root;
-    for (int i = 0; i < depth; ++i) {
-        HWND child = GetWindow(level, GW_CHILD);
-        HWND last  = child;
-        for (; child; child = GetWindow(child, GW_HWNDNEXT)) last = child;
-        level = last;
+    printf("=== %s ===\n\n", set.title);
+    MeasureCallCosts(set.owner, ChainLevel(trees.deep, deepLevels / 2));
+    // clang-format off
+    const FixtureRun fixtureRuns[] = {
+        {"deep",    trees.deep,    trees.deepPoint},
+        {"wide",    trees.wide,    trees.widePoint},
+        {"typical", trees.typical, trees.typicalPoint},
+    };
+    // clang-format on
+    bool stable = true;
+    for (size_t i = 0; i < std::size(fixtureRuns); ++i) {
+        outcomes[i] = Measure(app, fixtureRuns[i], set.lowerReadsClasses);
+        stable      = stable && outcomes[i].stable;
     }
-    return level;
+    return stable;
+}
+
+const char* const treeNames[] = {"deep", "wide", "typical"};
+
+// --- where the trees live ---------------------------------------------------
+
+// The fixture process beside this program: started, its trees measured, ended.
+bool MeasureForeignTrees(AppState* app, Outcome* outcomes)
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    char* name = strrchr(exe, '\\');
+    strcpy(name ? name + 1 : exe, "tick_bench_fixtures.exe");
+    char eventName[64];
+    snprintf(eventName, sizeof eventName, "TolvaneBenchFixtures-%lu", GetCurrentProcessId());
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName);
+    char commandLine[MAX_PATH + 80];
+    snprintf(commandLine, sizeof commandLine, "\"%s\" %s", exe, eventName);
+
+    STARTUPINFOA startup = {};
+    startup.cb           = sizeof startup;
+    PROCESS_INFORMATION process;
+    const double t = Now();
+    if (!CreateProcessA(exe, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        printf("cannot start %s (error %lu)\n", exe, GetLastError());
+        return false;
+    }
+    BenchTrees trees;
+    bool stable =
+        WaitPumping(ready, process.hProcess) && FindBenchTrees(process.dwThreadId, &trees);
+    if (stable) {
+        printf("fixture process %lu built the trees in %.1f s\n\n", process.dwProcessId, Now() - t);
+        const TreeSet set = {"foreign trees, in a fixture process", "the fixture process", false};
+        stable            = MeasureTrees(app, set, trees, outcomes);
+    } else {
+        printf("the fixture process did not build its trees\n");
+    }
+
+    PostThreadMessageA(process.dwThreadId, WM_QUIT, 0, 0);
+    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(ready);
+    return stable;
+}
+
+struct FixtureThread {
+    HANDLE ready;
+};
+
+DWORD WINAPI FixtureMain(void* param)
+{
+    BuildBenchTrees(GetModuleHandleA(nullptr));
+    SetEvent(((FixtureThread*)param)->ready);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
+// The same trees on a second thread of this process.
+bool MeasureInProcessTrees(AppState* app)
+{
+    FixtureThread fixture = {CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    const double t        = Now();
+    DWORD thread;
+    CloseHandle(CreateThread(nullptr, 0, FixtureMain, &fixture, 0, &thread));
+    BenchTrees trees;
+    bool stable = WaitPumping(fixture.ready) && FindBenchTrees(thread, &trees);
+    if (stable) {
+        printf("fixture thread %lu built the trees in %.1f s\n\n", thread, Now() - t);
+        const TreeSet set = {"in-process trees, on a second thread", "the fixture thread", true};
+        Outcome outcomes[std::size(treeNames)];
+        stable = MeasureTrees(app, set, trees, outcomes);
+    } else {
+        printf("the fixture thread did not build its trees\n");
+    }
+    PostThreadMessageA(thread, WM_QUIT, 0, 0);
+    CloseHandle(fixture.ready);
+    return stable;
 }
 
 } // namespace
@@ -465,36 +438,22 @@ int main(int argc, char** argv)
     frequency = (double)f.QuadPart;
 
     static AppState state;
-    memset(&state, 0, sizeof state);
-    state.instance = GetModuleHandleA(nullptr);
-    InitCommonControls();
-    RegisterMainClass(state.instance);
-    HWND main = CreateMainWindow(&state);
-    KillTimer(main, TIMER_TRACK);
+    HWND main = StartInProcessMainWindow(&state);
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
     ShowWindow(state.overlayWindow, SW_SHOWNORMAL);
     UpdateWindow(state.overlayWindow);
 
-    Fixtures fixtures = {};
-    fixtures.ready    = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const double t    = Now();
-    DWORD fixtureThread;
-    CloseHandle(CreateThread(nullptr, 0, FixtureMain, &fixtures, 0, &fixtureThread));
-    WaitPumping(fixtures.ready);
-    printf("fixtures built in %.1f s on thread %lu\n\n", Now() - t, fixtureThread);
+    // The foreign trees go before the in-process ones are built: both sets
+    // lie at the same places on the screen.
+    Outcome foreign[std::size(treeNames)] = {};
+    bool stable                           = MeasureForeignTrees(&state, foreign);
+    stable                                = MeasureInProcessTrees(&state) && stable;
 
-    MeasureCallCosts(ChainLevel(fixtures.deep, deepLevels / 2));
+    for (size_t i = 0; i < std::size(treeNames); ++i)
+        printf("foreign %s rebuild/lower %.2f rebuild/today %.2f\n", treeNames[i],
+               foreign[i].rebuildToLower, foreign[i].rebuildToToday);
 
-    const FixtureRun fixtureRuns[] = {
-        {"deep",    fixtures.deep,    fixtures.deepPoint},
-        {"wide",    fixtures.wide,    fixtures.widePoint},
-        {"typical", fixtures.typical, fixtures.typicalPoint},
-    };
-    bool stable = true;
-    for (const FixtureRun& run : fixtureRuns) stable = Measure(&state, run) && stable;
-
-    PostThreadMessageA(fixtureThread, WM_QUIT, 0, 0);
     SendMessageA(main, WM_CLOSE, 0, 0);
     Pump();
     return stable ? 0 : 1;

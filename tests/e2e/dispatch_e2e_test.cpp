@@ -108,12 +108,8 @@ class Dispatch : public testing::Test {
 protected:
     void SetUp() override
     {
-        target = fixtures.CreateRecording("Dispatch Target", WS_POPUP | WS_VISIBLE, targetRect.left,
-                                          targetRect.top, targetRect.right - targetRect.left,
-                                          targetRect.bottom - targetRect.top);
-        other  = fixtures.CreateRecording("Dispatch Other", WS_POPUP | WS_VISIBLE, otherRect.left,
-                                          otherRect.top, otherRect.right - otherRect.left,
-                                          otherRect.bottom - otherRect.top);
+        target = RecordingAt("Dispatch Target", targetRect);
+        other  = RecordingAt("Dispatch Other", otherRect);
         ASSERT_TRUE(tool.Start());
     }
 
@@ -123,6 +119,24 @@ protected:
         if (tool.Running()) {
             EXPECT_EQ(0, tool.Close());
         }
+    }
+
+    RecordingWindow* RecordingAt(const char* title, const RECT& r)
+    {
+        return fixtures.CreateRecording(title, WS_POPUP | WS_VISIBLE, r.left, r.top,
+                                        r.right - r.left, r.bottom - r.top);
+    }
+
+    // The strip set for the next pick, and the target told how to answer,
+    // with nothing recorded yet.
+    void Prepare(const char* name, const char* wText, const char* lText, UINT code,
+                 LRESULT answer)
+    {
+        ASSERT_NO_FATAL_FAILURE(Choose(name));
+        tool.SetField(IDC_WPARAM, wText);
+        tool.SetField(IDC_LPARAM, lText);
+        target->Answer(code, answer);
+        target->Clear();
     }
 
     POINT ListPoint() const
@@ -243,11 +257,7 @@ TEST_F(Dispatch, SendDeliversTheTypedNumbersAndShowsTheTargetsResult)
 {
     for (const SendCase& c : sendCases) {
         SCOPED_TRACE(testing::Message() << c.name << " " << c.wText << " " << c.lText);
-        ASSERT_NO_FATAL_FAILURE(Choose(c.name));
-        tool.SetField(IDC_WPARAM, c.wText);
-        tool.SetField(IDC_LPARAM, c.lText);
-        target->Answer(c.code, c.answer);
-        target->Clear();
+        ASSERT_NO_FATAL_FAILURE(Prepare(c.name, c.wText, c.lText, c.code, c.answer));
 
         const POINT at = Centre(targetRect);
         ASSERT_NO_FATAL_FAILURE(Pick(at));
@@ -267,11 +277,7 @@ TEST_F(Dispatch, SendDeliversTheTypedNumbersAndShowsTheTargetsResult)
 // synchronous send; the tool's own ticks send it too, but with a 260 buffer.
 TEST_F(Dispatch, PointerMessageIsSentSynchronouslyToo)
 {
-    ASSERT_NO_FATAL_FAILURE(Choose("WM_GETTEXT"));
-    tool.SetField(IDC_WPARAM, "0");
-    tool.SetField(IDC_LPARAM, "0");
-    target->Answer(WM_GETTEXT, 7);
-    target->Clear();
+    ASSERT_NO_FATAL_FAILURE(Prepare("WM_GETTEXT", "0", "0", WM_GETTEXT, 7));
 
     const POINT at = Centre(targetRect);
     ASSERT_NO_FATAL_FAILURE(Pick(at));
@@ -291,11 +297,7 @@ TEST_F(Dispatch, PostShowsOneAndTheTargetReceivesThePostedMessage)
     ASSERT_EQ(BST_CHECKED, SendMessageA(tool.Control(IDC_POST), BM_GETCHECK, 0, 0));
     ASSERT_EQ(BST_UNCHECKED, SendMessageA(tool.Control(IDC_SEND), BM_GETCHECK, 0, 0));
 
-    ASSERT_NO_FATAL_FAILURE(Choose("WM_APP"));
-    tool.SetField(IDC_WPARAM, "5");
-    tool.SetField(IDC_LPARAM, "-0x10");
-    target->Answer(WM_APP, 99);
-    target->Clear();
+    ASSERT_NO_FATAL_FAILURE(Prepare("WM_APP", "5", "-0x10", WM_APP, 99));
 
     const POINT at = Centre(targetRect);
     ASSERT_NO_FATAL_FAILURE(Pick(at));
@@ -399,7 +401,8 @@ LRESULT CALLBACK SlowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 // A window created after the tool would lie above its topmost overlay on the
-// X display (Wine runs here without a window manager), hiding the ring.
+// X display (Wine leaves a caption-less popup that was never activated to X
+// unmanaged, above every window the window manager stacks), hiding the ring.
 class SlowTarget : public Dispatch {
 protected:
     void SetUp() override

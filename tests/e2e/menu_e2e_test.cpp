@@ -226,16 +226,37 @@ bool TopRowIs(const Tolvane& tool, HWND window)
 
 // --- the tray ---------------------------------------------------------------
 
-// Without a window manager's tray, Wine's X11 driver keeps notification icons
-// in a window of its own at the top left: one child window per icon, 20 by 20
-// pixels with the icon drawn at 16 by 16 in the middle, hidden while empty.
+// Without a system tray on the X desktop, Wine's X11 driver keeps notification
+// icons in a window of its own, "Wine System Tray": one child window per icon,
+// 20 by 20 pixels with the icon drawn at 16 by 16 in the middle, hidden while
+// empty. A window manager places it at the top left like any other window, so
+// the main window, placed there too and shown later, covers it. The tests look
+// at it where a taskbar would show it: moved to the bottom right corner of the
+// screen, above the other windows.
 HWND TrayWindow() { return FindWindowA("__winex11_standalone_tray", nullptr); }
+
+void BringTrayIntoView(HWND tray)
+{
+    RECT r;
+    GetWindowRect(tray, &r);
+    const int x = GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left);
+    const int y = GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top);
+    if (r.left == x && r.top == y) return;
+    SetWindowPos(tray, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    WaitFor(
+        [&] {
+            GetWindowRect(tray, &r);
+            return r.left == x && r.top == y;
+        },
+        3000);
+}
 
 std::vector<HWND> TrayIcons()
 {
     std::vector<HWND> icons;
     HWND tray = TrayWindow();
     if (!tray || !IsWindowVisible(tray)) return icons;
+    BringTrayIntoView(tray);
     for (HWND icon = FindWindowExA(tray, nullptr, "__winex11_tray_icon", nullptr); icon;
          icon = FindWindowExA(tray, icon, "__winex11_tray_icon", nullptr))
         if (IsWindowVisible(icon)) icons.push_back(icon);
@@ -271,33 +292,16 @@ struct IconImage {
 
 std::vector<COLORREF> DrawIconOver(HICON icon, int size, COLORREF background)
 {
-    HDC screen                   = GetDC(nullptr);
-    HDC memory                   = CreateCompatibleDC(screen);
-    BITMAPINFO info              = {};
-    info.bmiHeader.biSize        = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth       = size;
-    info.bmiHeader.biHeight      = -size;
-    info.bmiHeader.biPlanes      = 1;
-    info.bmiHeader.biBitCount    = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits                   = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old    = SelectObject(memory, bitmap);
-    HBRUSH brush   = CreateSolidBrush(background);
-    RECT all       = {0, 0, size, size};
-    FillRect(memory, &all, brush);
-    DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    Canvas canvas(size, size);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all     = {0, 0, size, size};
+    FillRect(canvas.Dc(), &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(canvas.Dc(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
     GdiFlush();
     std::vector<COLORREF> pixels;
-    for (int i = 0; i < size * size; ++i) {
-        DWORD p = ((const DWORD*)bits)[i];
-        pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-    }
-    DeleteObject(brush);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) pixels.push_back(canvas.At(x, y));
     return pixels;
 }
 
@@ -510,13 +514,42 @@ void ExpectMenuShows(const Tolvane& tool, HWND menu, const std::vector<int>& mar
     }
 }
 
+// The open menu shows the marks and stands where the platform opens the same
+// menu at the cursor: its top left corner at the cursor where it fits below
+// and right of it, as in the list; elsewhere, as at a tray in the screen's
+// bottom right corner, moved so that it fits on the screen.
+void ExpectMenuShowsAtCursor(const Tolvane& tool, HWND menu, const std::vector<int>& marks)
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    RECT r;
+    GetWindowRect(menu, &r);
+    ExpectMenuShows(tool, menu, marks);
+    ReferenceMenu reference(marks, cursor);
+    ASSERT_NE(nullptr, reference.window);
+    RECT expected;
+    GetWindowRect(reference.window, &expected);
+    EXPECT_TRUE(EqualRect(&expected, &r)) << "menu at " << r.left << "," << r.top << " instead of "
+                                          << expected.left << "," << expected.top;
+    if (cursor.x + (r.right - r.left) <= GetSystemMetrics(SM_CXSCREEN)) {
+        EXPECT_EQ(cursor.x, r.left);
+    }
+    if (cursor.y + (r.bottom - r.top) <= GetSystemMetrics(SM_CYSCREEN)) {
+        EXPECT_EQ(cursor.y, r.top);
+    }
+}
+
 // A menu opens at the click, so the next click at the same place lands on the
 // corner of the frame the overlay drew around that menu, and the overlay
 // takes it; the cursor waits on fixture A until the frame has moved away.
+// The frame's pixels may lie under the main window (a topmost main window is
+// stacked above the overlay under a window manager) and still take the click,
+// so the overlay's shape counts, not only what the screen shows.
 HWND RightClickForMenu(const Tolvane& tool, POINT p)
 {
     Park();
-    WaitFor([&] { return !ScreenShot().IsRed(p.x, p.y); }, 3000);
+    WaitFor([&] { return !ScreenShot().IsRed(p.x, p.y) && WindowFromPoint(p) != tool.Overlay(); },
+            3000);
     RightClick(p.x, p.y);
     return WaitMenu(tool);
 }
@@ -564,9 +597,9 @@ struct Setting {
     int value;
 };
 
-// Both fixtures exist before the tool starts: under Wine without a window
-// manager, a window mapped after the overlay can stay above it on screen,
-// topmost or not, while the main window is hidden.
+// Both fixtures exist before the tool starts: Wine leaves a caption-less
+// popup that was never activated to X unmanaged, and one mapped after the
+// overlay then stays above it on screen, topmost or not.
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -612,13 +645,7 @@ TEST_F(MenuTest, OpensOnRightClickInListOnlyWithDefaultsMarked)
 
     HWND menu = OpenFromList(tool);
     ASSERT_NE(nullptr, menu) << "no menu after a right click in the list";
-    POINT click;
-    GetCursorPos(&click);
-    RECT r;
-    GetWindowRect(menu, &r);
-    EXPECT_EQ(click.x, r.left);
-    EXPECT_EQ(click.y, r.top);
-    ExpectMenuShows(tool, menu, DEFAULT_MARKS);
+    ExpectMenuShowsAtCursor(tool, menu, DEFAULT_MARKS);
 
     Park();
     EXPECT_EQ(250, IntervalAfterNextTick(tool)) << "Escape changed the interval";
@@ -945,12 +972,7 @@ TEST_F(TrayTest, RightClickOpensTheMenuOtherClicksDoNothing)
     RightClick(p.x, p.y);
     HWND menu = WaitMenu(tool);
     ASSERT_NE(nullptr, menu) << "right click opened no menu";
-    GetCursorPos(&p);
-    RECT r;
-    GetWindowRect(menu, &r);
-    EXPECT_EQ(p.x, r.left);
-    EXPECT_EQ(p.y, r.top);
-    ExpectMenuShows(tool, menu, DEFAULT_MARKS);
+    ExpectMenuShowsAtCursor(tool, menu, DEFAULT_MARKS);
 
     // The icon id in the callback's wParam does not matter.
     Park();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,8 +23,8 @@ using namespace drv;
 
 namespace {
 
-// Without a window manager's tray, Wine's X11 driver shows each notification
-// icon as a visible child of its own tray window.
+// Without a system tray on the X desktop, Wine's X11 driver shows each
+// notification icon as a visible child of its own tray window.
 int TrayIconCount()
 {
     HWND tray = FindWindowA("__winex11_standalone_tray", nullptr);
@@ -122,7 +123,10 @@ Usage UsageOf(const Tolvane& tool)
     return usage;
 }
 
-void ExpectNoLeak(const char* what, const Usage& before, const Usage& after)
+// Private bytes may grow by less than growthLimit (the heap's own slack);
+// every object, handle and window count must come back exactly.
+void ExpectNoLeak(const char* what, const Usage& before, const Usage& after,
+                  long growthLimit = 1 << 20)
 {
     printf("[ measured ] %s: private bytes %lu -> %lu (%+ld), GDI objects %lu -> %lu, USER "
            "objects %lu -> %lu, handles %lu -> %lu, windows %lu -> %lu\n",
@@ -132,7 +136,7 @@ void ExpectNoLeak(const char* what, const Usage& before, const Usage& after)
            before.windows, after.windows);
     EXPECT_NE(0u, before.privateBytes);
     EXPECT_NE(0u, before.handles) << "no handle count for the tool";
-    EXPECT_LT((long)after.privateBytes - (long)before.privateBytes, 1 << 20);
+    EXPECT_LT((long)after.privateBytes - (long)before.privateBytes, growthLimit);
     EXPECT_EQ(before.gdiObjects, after.gdiObjects);
     EXPECT_EQ(before.userObjects, after.userObjects);
     EXPECT_EQ(before.handles, after.handles);
@@ -379,8 +383,7 @@ TEST_F(Reliability, WindowsVanishingWhileReadLeaveTheListToWhatIsLeft)
 
 // --- soak -----------------------------------------------------------------------
 
-// 500 windows: a host with ten panels of 49 children each, mixed classes; the
-// cursor on the first child of the first panel.
+// 500 windows: a host with ten panels of 49 children each, mixed classes.
 void CreateSoakFixture(FixtureThread& fixtures, HWND* host)
 {
     static const char* const classes[] = {"Button", "Static", "Edit", "TolvaneFixture"};
@@ -394,34 +397,67 @@ void CreateSoakFixture(FixtureThread& fixtures, HWND* host)
     }
 }
 
-TEST_F(Reliability, TwentyThousandTicksOverFiveHundredWindowsLeakNothing)
+// Twenty thousand ticks over the soak fixture, in four cases of five thousand
+// that run side by side, each with the cursor on another part of the tree.
+// Each measures its last 4,750 ticks, so the four together measure 19,000,
+// and the memory each may gain is its share of the 1 MiB that 19,000 may.
+struct SoakPoint {
+    const char* name;
+    POINT at;
+    size_t rows;
+};
+
+// clang-format off
+const SoakPoint soakPoints[] = {
+    // name              cursor                                          rows
+    {"PushButtonLeaf",   {650 + 5 + 2 + 5,             250 + 5 + 2 + 3},         3}, // first leaf of the first panel
+    {"StaticLeaf",       {650 + 5 + 25 + 5,            250 + 5 + 2 + 3},         3}, // see-through, no sibling under it
+    {"LastLeafOfAPanel", {650 + 5 + 140 + 5,           250 + 5 + 62 + 3},        3}, // the panel's 49th child
+    {"GapInAPanel",      {650 + 5 + 23,                250 + 5 + 2 + 3},         2}, // between two leaves
+};
+// clang-format on
+constexpr int SOAK_SETTLE_TICKS   = 1000;
+constexpr int SOAK_MEASURED_TICKS = 4750;
+
+void PrintTo(const SoakPoint& point, std::ostream* out) { *out << point.name; }
+
+class TickSoak : public Reliability, public testing::WithParamInterface<SoakPoint> {};
+
+TEST_P(TickSoak, FiveThousandTicksOverFiveHundredWindowsLeakNothing)
 {
-    HWND host = nullptr;
+    const SoakPoint& point = GetParam();
+    HWND host              = nullptr;
     CreateSoakFixture(fixtures, &host);
-    MoveCursor(650 + 5 + 2 + 5, 250 + 5 + 2 + 3);
-    ASSERT_TRUE(WaitFor([&] { return tool.Rows().size() == 3; }, 5000));
+    MoveCursor(point.at.x, point.at.y);
+    ASSERT_TRUE(WaitFor([&] { return tool.Rows().size() == point.rows; }, 5000));
 
     bool slow = false;
     auto ticks = [&](int count) {
-        for (int posted = 0; posted < count; posted += 100) {
-            for (int i = 0; i < 100; ++i) PostMessageA(tool.Main(), WM_TIMER, TIMER_TRACK, 0);
+        for (int posted = 0; posted < count; posted += 50) {
+            for (int i = 0; i < 50; ++i) PostMessageA(tool.Main(), WM_TIMER, TIMER_TRACK, 0);
             Drain(&slow);
             if (HasFatalFailure()) return;
         }
     };
-    ticks(1000); // the heap and the list view settle
+    ticks(SOAK_SETTLE_TICKS); // the heap and the list view settle
     ASSERT_NO_FATAL_FAILURE();
     const Usage before = UsageOf(tool);
     const DWORD start  = GetTickCount();
-    ticks(19000);
+    ticks(SOAK_MEASURED_TICKS);
     ASSERT_NO_FATAL_FAILURE();
     Drain(&slow);
     const Usage after = UsageOf(tool);
-    printf("[ measured ] 19,000 ticks in %.1f s\n", (GetTickCount() - start) / 1000.0);
-    ExpectNoLeak("ticks", before, after);
-    EXPECT_EQ(3u, tool.Rows().size());
+    printf("[ measured ] %d ticks in %.1f s\n", SOAK_MEASURED_TICKS,
+           (GetTickCount() - start) / 1000.0);
+    ExpectNoLeak("ticks", before, after, (long)((1LL << 20) * SOAK_MEASURED_TICKS / 19000));
+    EXPECT_EQ(point.rows, tool.Rows().size());
     ExpectCleanExit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Soak, TickSoak, testing::ValuesIn(soakPoints),
+                         [](const testing::TestParamInfo<SoakPoint>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(UnmanagedReliability, ThousandHideShowCyclesLeakNothing)
 {

@@ -4,15 +4,14 @@
 // the refusal rule over the whole catalogue and the send to a window that is
 // gone, in this process.
 #include "driver.h"
+#include "in_process.h"
 
 #include "app/app_state.h"
-#include "app/main_window.h"
 #include "app/menu_tray.h"
 #include "dispatch/catalog.h"
 #include "dispatch/pick_send.h"
 #include "platform/window_system.h"
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -342,20 +341,6 @@ HWND WaitMenuOf(const Tolvane& tool)
     return menu;
 }
 
-void ShiftF10()
-{
-    INPUT keys[4] = {};
-    for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
-    keys[0].ki.wVk     = VK_SHIFT;
-    keys[1].ki.wVk     = VK_F10;
-    keys[2].ki.wVk     = VK_F10;
-    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
-    keys[3].ki.wVk     = VK_SHIFT;
-    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, keys, sizeof keys[0]);
-    Pump(30);
-}
-
 } // namespace
 
 // The right click puts the focus into the list; Shift+F10 then asks for the
@@ -371,7 +356,7 @@ TEST(KeyboardMenu, ShiftF10InTheListOpensTheMenuAtTheListsCorner)
     ASSERT_TRUE(WaitFor([&] { return ShownMenuOf(tool) == nullptr; }, 3000));
     MoveCursor(900, 700);
 
-    ShiftF10();
+    PressChord(VK_SHIFT, VK_F10);
     HWND menu = WaitMenuOf(tool);
     ASSERT_NE(nullptr, menu) << "no menu after Shift+F10";
     RECT list, shown;
@@ -486,13 +471,8 @@ std::string ResultText(HWND main)
 TEST(OwnWindow, EveryAddressParameterIsRefusedUnlessNullIsAllowed)
 {
     static AppState state;
-    memset(&state, 0, sizeof state);
-    state.instance = GetModuleHandleA(nullptr);
-    InitCommonControls();
-    RegisterMainClass(state.instance);
-    HWND main = CreateMainWindow(&state);
+    HWND main = StartInProcessMainWindow(&state);
     ASSERT_NE(nullptr, main);
-    KillTimer(main, TIMER_TRACK);
 
     WNDCLASSA targetClass     = {};
     targetClass.lpfnWndProc   = OwnTargetProc;

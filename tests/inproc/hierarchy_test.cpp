@@ -3,11 +3,13 @@
 // against a row-by-row model of the list (user32 windows, comctl32 list view).
 #include "app/main_window.h"
 #include "app/menu_tray.h"
+#include "in_process.h"
 #include "inspect/hierarchy.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -221,9 +223,9 @@ constexpr RECT sentinelRect = {-7, -7, -3, -3};
 AppState state;
 
 // The real main window of this process, created once before the first test,
-// its tracking timer stopped so that only the tests refresh the list. Under
-// Wine without a window manager, destroying a top-level window that was ever
-// shown costs two seconds; so the main window and its overlay go with the
+// its tracking timer stopped so that only the tests refresh the list.
+// Without a window manager, Wine takes two seconds to destroy a top-level
+// window that was ever shown; so the main window and its overlay go with the
 // process, after the tray icon has been taken away, and the fixtures'
 // top-level windows stay hidden (the list reads only the children's
 // visibility).
@@ -231,17 +233,12 @@ class MainWindowEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        memset(&state, 0, sizeof state);
-        state.instance = GetModuleHandleA(nullptr);
-        InitCommonControls();
-        RegisterMainClass(state.instance);
         lowerStaticInstance =
             (HINSTANCE)VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
-        RegisterPlainClass(PANEL_CLASS, state.instance);
-        RegisterPlainClass("DirectUIHWND", state.instance);
+        RegisterPlainClass(PANEL_CLASS, GetModuleHandleA(nullptr));
+        RegisterPlainClass("DirectUIHWND", GetModuleHandleA(nullptr));
         RegisterPlainClass("static", lowerStaticInstance);
-        CreateMainWindow(&state);
-        KillTimer(state.mainWindow, TIMER_TRACK);
+        StartInProcessMainWindow(&state);
         PumpPending();
     }
 
@@ -467,52 +464,183 @@ HWND TopmostAt(HWND top, POINT point)
     return hit;
 }
 
-using HierarchyDifferential = HierarchyList;
+class HierarchyDifferential : public HierarchyList {
+protected:
+    // One refresh against the model. The hit is what a hit test gives, or one
+    // of its ancestors up to the top-level window (so that rows come from
+    // several levels below it), or any window of `live` (the tree's windows,
+    // the top-level one first), hidden ones included, with the point inside it.
+    void RefreshAtRandom(std::mt19937& random, const std::vector<HWND>& live, int n)
+    {
+        auto pick = [&](int count) { return Pick(random, count); };
+        HWND hit;
+        POINT point;
+        const int kind = n % 4;
+        if (kind != 3) {
+            point  = OnScreen({pick(400), pick(300)});
+            hit    = TopmostAt(live[0], point);
+            int up = kind == 0 ? 0 : kind == 1 ? 1 + pick(3) : (int)live.size();
+            for (; up > 0 && hit != live[0]; --up) hit = GetAncestor(hit, GA_PARENT);
+        } else {
+            hit = live[pick((int)live.size())];
+            RECT rect;
+            GetWindowRect(hit, &rect);
+            point = {rect.left + pick(rect.right - rect.left),
+                     rect.top + pick(rect.bottom - rect.top)};
+        }
+        const int focusPick = pick((int)live.size() + 1);
+        HWND focus          = focusPick < (int)live.size() ? live[focusPick] : nullptr;
+        ExpectModelRows(hit, point, focus);
+    }
+
+    void ExpectModelRows(HWND hit, POINT point, HWND focus)
+    {
+        SCOPED_TRACE(testing::Message() << "refresh hit " << HandleText(hit) << " point " << point.x
+                                        << "," << point.y);
+        model::Refresh expected = {point, focus, sentinelRect, {}};
+        model::RefreshHierarchy(expected, hit);
+        Refresh(hit, point, focus);
+
+        ASSERT_EQ(expected.rows, ListRows());
+        ASSERT_TRUE(EqualRect(&expected.targetRect, &state.targetRect));
+    }
+};
 
 TEST_F(HierarchyDifferential, RandomTreesListWhatTheRowByRowRulesGive)
 {
     for (const DifferentialRun& run : differentialRuns) {
         std::mt19937 random(run.seed);
-        auto pick = [&](int n) { return Pick(random, n); };
         const std::vector<FixtureWindow> tree = RandomTree(run, random);
         CreateFixture(tree.data(), tree.size());
         for (size_t i = 0; i < windows.size(); ++i)
             ASSERT_NE(nullptr, windows[i]) << "seed " << run.seed << " window " << i;
 
         for (int n = 0; n < refreshesPerTree; ++n) {
-            // The hit is what a hit test gives, or one of its ancestors up to
-            // the top-level window (so that rows come from several levels
-            // below it), or any window of the tree, hidden ones included,
-            // with the point inside it.
-            HWND hit;
-            POINT point;
-            const int kind = n % 4;
-            if (kind != 3) {
-                point = OnScreen({pick(400), pick(300)});
-                hit   = TopmostAt(windows[0], point);
-                int up = kind == 0 ? 0 : kind == 1 ? 1 + pick(3) : (int)windows.size();
-                for (; up > 0 && hit != windows[0]; --up) hit = GetAncestor(hit, GA_PARENT);
-            } else {
-                hit = windows[pick((int)windows.size())];
-                RECT rect;
-                GetWindowRect(hit, &rect);
-                point = {rect.left + pick(rect.right - rect.left),
-                         rect.top + pick(rect.bottom - rect.top)};
-            }
-            const int focusPick = pick((int)windows.size() + 1);
-            HWND focus = focusPick < (int)windows.size() ? windows[focusPick] : nullptr;
-            SCOPED_TRACE(testing::Message() << "seed " << run.seed << " refresh " << n << " hit "
-                                            << HandleText(hit) << " point " << point.x << ","
-                                            << point.y);
-
-            model::Refresh expected = {point, focus, sentinelRect, {}};
-            model::RefreshHierarchy(expected, hit);
-            Refresh(hit, point, focus);
-
-            ASSERT_EQ(expected.rows, ListRows());
-            ASSERT_TRUE(EqualRect(&expected.targetRect, &state.targetRect));
+            SCOPED_TRACE(testing::Message() << "seed " << run.seed << " refresh " << n);
+            ASSERT_NO_FATAL_FAILURE(RefreshAtRandom(random, windows, n));
         }
     }
+}
+
+// Trees that change between refreshes: windows destroyed with their subtrees,
+// and new windows of other classes created at once, which the platform gives
+// the slots of the destroyed handles (Wine hands out the last freed slot
+// first, with the handle's upper word counting the reuses).
+struct ChangingRun {
+    unsigned seed;
+    int windows;
+    bool crowded;
+    int rounds;
+};
+
+// clang-format off
+static const ChangingRun changingRuns[] = {
+    // seed  windows crowded rounds
+    {11,     30,     false,  12},
+    {12,     50,     false,  12},
+    {13,     40,     true,   12},
+};
+// clang-format on
+constexpr int refreshesPerRound = 6;
+
+// The handle's slot in the platform's handle table, without the reuse count.
+WORD Slot(HWND window) { return LOWORD((UINT_PTR)window); }
+
+BOOL CALLBACK CollectDescendant(HWND child, LPARAM data)
+{
+    ((std::vector<HWND>*)data)->push_back(child);
+    return TRUE;
+}
+
+TEST_F(HierarchyDifferential, ChangingTreesListWhatTheRowByRowRulesGive)
+{
+    int recycledSlots = 0;
+    for (const ChangingRun& run : changingRuns) {
+        std::mt19937 random(run.seed);
+        auto pick = [&](int n) { return Pick(random, n); };
+        const std::vector<FixtureWindow> tree =
+            RandomTree({run.seed, run.windows, run.crowded, 4}, random);
+        CreateFixture(tree.data(), tree.size());
+        std::vector<HWND> live = windows;
+
+        for (int round = 0; round < run.rounds; ++round) {
+            for (int n = 0; n < refreshesPerRound; ++n) {
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << run.seed << " round " << round << " refresh " << n);
+                ASSERT_NO_FATAL_FAILURE(RefreshAtRandom(random, live, n));
+            }
+
+            // Up to three windows below the top-level one go, each with its
+            // subtree; as many new ones come, each of a class none of them had.
+            std::vector<HWND> gone;
+            std::vector<std::string> goneClasses;
+            const int changes = 1 + pick(3);
+            for (int c = 0; c < changes && live.size() > 1; ++c) {
+                HWND victim               = live[1 + pick((int)live.size() - 1)];
+                std::vector<HWND> subtree = {victim};
+                EnumChildWindows(victim, CollectDescendant, (LPARAM)&subtree);
+                for (HWND w : subtree) {
+                    char className[FIELD_LEN] = "";
+                    GetClassNameA(w, className, FIELD_LEN);
+                    goneClasses.push_back(className);
+                    live.erase(std::find(live.begin(), live.end(), w));
+                    gone.push_back(w);
+                }
+                DestroyWindow(victim);
+            }
+            for (int c = 0; c < changes; ++c) {
+                const char* name;
+                do {
+                    name = randomClasses[pick((int)std::size(randomClasses))];
+                } while (std::find(goneClasses.begin(), goneClasses.end(), name) !=
+                             goneClasses.end() &&
+                         goneClasses.size() < std::size(randomClasses));
+                HWND parent = live[pick((int)live.size())];
+                RECT area;
+                GetClientRect(parent, &area);
+                const DWORD style = (strcmp(name, "Button") == 0 ? (DWORD)pick(16) : 0) | WS_CHILD |
+                                    (pick(4) ? WS_VISIBLE : 0);
+                HWND added = CreateWindowExA(
+                    0, name, randomTexts[pick((int)std::size(randomTexts))], style,
+                    pick(area.right + 1) - area.right / 8, pick(area.bottom + 1) - area.bottom / 8,
+                    8 + pick(area.right + 1), 8 + pick(area.bottom + 1), parent, nullptr,
+                    InstanceFor(name), nullptr);
+                ASSERT_NE(nullptr, added);
+                for (HWND w : gone) recycledSlots += Slot(w) == Slot(added);
+                live.push_back(added);
+            }
+            PumpPending();
+        }
+    }
+    EXPECT_GT(recycledSlots, 0) << "no new window took the slot of a destroyed one";
+}
+
+// A destroyed window's handle value itself comes back once its slot has been
+// reused often enough. Here the new window has another class and the place of
+// the old one, so the refresh after it meets it where it met the old one.
+TEST_F(HierarchyDifferential, AHandleValueBackForAWindowOfAnotherClassShowsItsOwnClass)
+{
+    CreateFixture(dialog, std::size(dialog));
+    const FixtureWindow& old = dialog[13]; // "RightEdit", in the panel "Right"
+    const POINT point        = OnScreen({70, 170});
+    ExpectModelRows(windows[13], point, nullptr);
+    ASSERT_EQ("Edit", ListRows()[0].className);
+
+    HWND recycled = windows[13];
+    DestroyWindow(windows[13]);
+    HWND again = nullptr;
+    for (int tries = 0; tries < 200000 && again != recycled; ++tries) {
+        if (again) DestroyWindow(again);
+        again = CreateWindowExA(0, "Button", "Again", BS_PUSHBUTTON | WS_CHILD, old.box.x,
+                                old.box.y, old.box.w, old.box.h, windows[old.parent], nullptr,
+                                state.instance, nullptr);
+    }
+    ASSERT_EQ(recycled, again) << "the handle value did not come back";
+    ShowWindow(again, SW_SHOWNA);
+    windows[13] = again;
+
+    ExpectModelRows(again, point, nullptr);
+    EXPECT_EQ("Button", ListRows()[0].className);
 }
 
 } // namespace

@@ -310,6 +310,21 @@ void PressKey(WORD vk)
     Pump(30);
 }
 
+void PressChord(WORD modifier, WORD vk)
+{
+    INPUT input[4]      = {};
+    input[0].type       = INPUT_KEYBOARD;
+    input[0].ki.wVk     = modifier;
+    input[1]            = input[0];
+    input[1].ki.wVk     = vk;
+    input[2]            = input[1];
+    input[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    input[3]            = input[0];
+    input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, input, sizeof input[0]);
+    Pump(30);
+}
+
 POINT CentreOf(HWND window)
 {
     RECT rect;
@@ -317,15 +332,57 @@ POINT CentreOf(HWND window)
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+// --- clipboard ------------------------------------------------------------
+
+// The tool may hold the clipboard for the moment of its copy.
+static bool OpenClipboardSoon()
+{
+    return WaitFor([] { return OpenClipboard(nullptr) != FALSE; }, 2000);
+}
+
+template <typename Char> static std::basic_string<Char> ClipboardData(UINT format)
+{
+    std::basic_string<Char> text;
+    if (!OpenClipboardSoon()) return text;
+    HANDLE data       = GetClipboardData(format);
+    const Char* chars = data ? (const Char*)GlobalLock(data) : nullptr;
+    if (chars) {
+        const size_t limit = GlobalSize(data) / sizeof(Char);
+        size_t length      = 0;
+        while (length < limit && chars[length]) ++length;
+        text.assign(chars, length);
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+std::string ClipboardText() { return ClipboardData<char>(CF_TEXT); }
+std::wstring ClipboardUnicodeText() { return ClipboardData<wchar_t>(CF_UNICODETEXT); }
+
+bool SetClipboardText(const char* text)
+{
+    if (!OpenClipboardSoon()) return false;
+    EmptyClipboard();
+    const size_t size = strlen(text) + 1;
+    HGLOBAL block     = GlobalAlloc(GMEM_MOVEABLE, size);
+    bool put          = false;
+    if (void* bytes = block ? GlobalLock(block) : nullptr) {
+        memcpy(bytes, text, size);
+        GlobalUnlock(block);
+        put = SetClipboardData(CF_TEXT, block) != nullptr;
+    }
+    if (!put && block) GlobalFree(block);
+    CloseClipboard();
+    return put;
+}
+
 // --- screen ---------------------------------------------------------------
 
-ScreenShot::ScreenShot()
+Canvas::Canvas(int w, int h) : width(w), height(h)
 {
-    width  = GetSystemMetrics(SM_CXSCREEN);
-    height = GetSystemMetrics(SM_CYSCREEN);
-    pixels_.assign((size_t)width * height, 0);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    HDC screen                   = GetDC(nullptr);
+    memory_                      = CreateCompatibleDC(screen);
     BITMAPINFO info              = {};
     info.bmiHeader.biSize        = sizeof info.bmiHeader;
     info.bmiHeader.biWidth       = width;
@@ -333,16 +390,35 @@ ScreenShot::ScreenShot()
     info.bmiHeader.biPlanes      = 1;
     info.bmiHeader.biBitCount    = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    void* bits     = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old    = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    memcpy(pixels_.data(), bits, pixels_.size() * sizeof(DWORD));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    old_    = SelectObject(memory_, bitmap_);
     ReleaseDC(nullptr, screen);
+}
+
+Canvas::~Canvas()
+{
+    SelectObject(memory_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(memory_);
+}
+
+COLORREF Canvas::At(int x, int y) const
+{
+    const DWORD p = Bits()[(size_t)y * width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+ScreenShot::ScreenShot()
+{
+    width  = GetSystemMetrics(SM_CXSCREEN);
+    height = GetSystemMetrics(SM_CYSCREEN);
+    pixels_.assign((size_t)width * height, 0);
+    Canvas canvas(width, height);
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.Dc(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    memcpy(pixels_.data(), canvas.Bits(), pixels_.size() * sizeof(DWORD));
 }
 
 COLORREF ScreenShot::At(int x, int y) const

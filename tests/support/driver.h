@@ -78,9 +78,39 @@ void LeftUp();
 void LeftClick(int x, int y);
 void RightClick(int x, int y);
 void PressKey(WORD vk);
+// A key pressed and released while a modifier is held: PressChord(VK_CONTROL, 'C').
+void PressChord(WORD modifier, WORD vk);
 POINT CentreOf(HWND window);
 
+// The clipboard as another program reads and writes it. The readers give an
+// empty text when the format is absent or the clipboard stays held elsewhere.
+std::string ClipboardText();             // CF_TEXT, up to its NUL
+std::wstring ClipboardUnicodeText();     // CF_UNICODETEXT, up to its NUL
+bool SetClipboardText(const char* text); // CF_TEXT only, owned by no window
+
 // Screen pixels as the display shows them (other processes' windows included).
+// A top-down 32-bit DIB section selected into a memory DC compatible with
+// the screen: something to draw or copy into, and read back pixel by pixel.
+class Canvas {
+public:
+    Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&)            = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC Dc() const { return memory_; }
+    // The pixel at (x, y), once the drawing is flushed (GdiFlush).
+    COLORREF At(int x, int y) const;
+    const DWORD* Bits() const { return (const DWORD*)bits_; }
+    const int width, height;
+
+private:
+    HDC memory_     = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_    = nullptr;
+    void* bits_     = nullptr;
+};
+
 class ScreenShot {
 public:
     ScreenShot(); // the whole primary screen, now

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/menu_tray.h"
 #include "dispatch/pick_send.h"
+#include "in_process.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -122,13 +123,8 @@ std::string FieldText(HWND field)
 TEST(ParseFuzz, LongFieldTextsReachTheTargetAsParsedFromTheFirst259Bytes)
 {
     static AppState state;
-    memset(&state, 0, sizeof state);
-    state.instance = GetModuleHandleA(nullptr);
-    InitCommonControls();
-    RegisterMainClass(state.instance);
-    HWND main = CreateMainWindow(&state);
+    HWND main = StartInProcessMainWindow(&state);
     ASSERT_NE(nullptr, main);
-    KillTimer(main, TIMER_TRACK);
 
     WNDCLASSA targetClass     = {};
     targetClass.lpfnWndProc   = TargetProc;

@@ -321,4 +321,40 @@ TEST_F(ResourceManifest, RequestsInvokerLevelAndNoCommonControls6)
     }
 }
 
+// The platform's own reading of the manifest, as the loader reads it when the
+// tool starts: DPI aware, per monitor (version 2 first) where that is known.
+TEST(ResourceManifestSettings, DeclareDpiAwarenessPerMonitor)
+{
+    const std::string path = ExePath();
+    ACTCTXA context        = {};
+    context.cbSize         = sizeof context;
+    context.dwFlags        = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource       = path.c_str();
+    context.lpResourceName = MAKEINTRESOURCEA(MANIFEST_ID);
+    HANDLE activation      = CreateActCtxA(&context);
+    ASSERT_NE(INVALID_HANDLE_VALUE, activation) << "error " << GetLastError();
+
+    static const struct {
+        const char* what;
+        const wchar_t* space;
+        const wchar_t* name;
+        const wchar_t* value;
+    } SETTINGS[] = {
+        // clang-format off
+        {"dpiAware",     L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware",     L"true"                    },
+        {"dpiAwareness", L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness", L"PerMonitorV2, PerMonitor"},
+        // clang-format on
+    };
+    for (const auto& expected : SETTINGS) {
+        SCOPED_TRACE(expected.what);
+        wchar_t value[64] = {};
+        SIZE_T written    = 0;
+        EXPECT_TRUE(
+            QueryActCtxSettingsW(0, activation, expected.space, expected.name, value, 64, &written))
+            << "error " << GetLastError();
+        EXPECT_EQ(std::wstring(expected.value), std::wstring(value));
+    }
+    ReleaseActCtx(activation);
+}
+
 } // namespace

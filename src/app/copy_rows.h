@@ -1,0 +1,9 @@
+// Ctrl+C in the main window: the rows the hierarchy list shows, each with what
+// its window is at that moment, as tab-separated text on the clipboard.
+#pragma once
+
+#include "app/app_state.h"
+
+// ID_COPY_ROWS: an edit field with a selection copies that selection, as it
+// would on its own; otherwise the list's rows are copied, owned by `main`.
+void OnCopyRows(HWND main, HWND list);

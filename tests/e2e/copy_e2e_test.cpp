@@ -1,0 +1,502 @@
+// Ctrl+C in the real Tolvane.exe, pressed as real keys (SendInput) while the
+// real cursor rests on fixture windows of this process, on Wine's notepad and
+// on the tool itself. The clipboard is read as any program reads it and
+// compared with the list and with what this process reads of each window.
+#include "driver.h"
+
+#include "app/app_state.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace drv;
+
+namespace {
+
+const char HEADER[] =
+    "Class\tHWND\tText\tIndex\tFocus\tRect\tStyle\tExStyle\tPID\tTID\tProcess\r\n";
+const char SENTINEL[] = "before the copy";
+
+enum Win { NONE, TOP, PANEL, BUTTON, EDGE, OVER_EDGE, WIN_COUNT };
+
+struct WindowSpec {
+    Win id;
+    Win parent;
+    const char* className;
+    const char* text;
+    DWORD style, exStyle;
+    int x, y, w, h; // screen for top-level windows, parent client otherwise
+};
+
+// Below the tool's main window (moved to 200..840 x 0..200) and left of where
+// notepad is put. A window manager keeps top-level windows on the screen, but
+// not children: one reaches past the screen's left edge.
+// clang-format off
+static const WindowSpec fixtureWindows[] = {
+    {TOP,       NONE,  "TolvaneFixture", "コピー元の窓",                  WS_POPUP | WS_VISIBLE,                 0,                40,  260, 420, 300},
+    {PANEL,     TOP,   "TolvaneFixture", "tab\there\r\nand a line break", WS_CHILD | WS_VISIBLE | WS_BORDER,     WS_EX_CLIENTEDGE, 20,  20,  360, 240},
+    {BUTTON,    PANEL, "Button",         "日本語のボタン",                WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0,                40,  60,  200, 60 },
+    {EDGE,      NONE,  "TolvaneFixture", "Edge",                          WS_POPUP | WS_VISIBLE,                 WS_EX_TOOLWINDOW, 0,   600, 600, 120},
+    {OVER_EDGE, EDGE,  "TolvaneFixture", "Over the edge",                 WS_CHILD | WS_VISIBLE,                 0,                -40, 20,  200, 60 },
+};
+// clang-format on
+
+constexpr RECT notepadRect = {520, 260, 980, 560};
+
+HWND FocusOf(const Tolvane& tool)
+{
+    GUITHREADINFO info = {};
+    info.cbSize        = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
+    return info.hwndFocus;
+}
+
+HWND CaptureOf(const Tolvane& tool)
+{
+    GUITHREADINFO info = {};
+    info.cbSize        = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
+    return info.hwndCapture;
+}
+
+HCURSOR CurrentCursor()
+{
+    CURSORINFO info = {};
+    info.cbSize     = sizeof info;
+    GetCursorInfo(&info);
+    return info.hCursor;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
+std::string Hex(DWORD value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", value);
+    return text;
+}
+
+std::wstring FromCodePage932(const std::string& text)
+{
+    std::wstring wide(text.size() + 1, L'\0');
+    int n = MultiByteToWideChar(932, 0, text.data(), (int)text.size(), &wide[0], (int)wide.size());
+    wide.resize(n > 0 ? n : 0);
+    return wide;
+}
+
+struct Notepad {
+    PROCESS_INFORMATION process = {};
+    HWND main = nullptr, edit = nullptr;
+
+    bool Start()
+    {
+        STARTUPINFOA startup = {};
+        startup.cb           = sizeof startup;
+        char command[]       = "notepad.exe";
+        if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process))
+            return false;
+        WaitForInputIdle(process.hProcess, 10000);
+        const bool found = WaitFor(
+            [&] {
+                main      = FindWindowA("Notepad", nullptr);
+                DWORD pid = 0;
+                if (main) GetWindowThreadProcessId(main, &pid);
+                return main && pid == process.dwProcessId;
+            },
+            10000);
+        if (!found) return false;
+        edit = FindWindowExA(main, nullptr, "Edit", nullptr);
+        SetWindowPos(main, HWND_TOP, notepadRect.left, notepadRect.top,
+                     notepadRect.right - notepadRect.left, notepadRect.bottom - notepadRect.top,
+                     SWP_NOACTIVATE);
+        return edit != nullptr;
+    }
+
+    ~Notepad()
+    {
+        if (!process.hProcess) return;
+        if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+};
+
+class Copy : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const WindowSpec& spec : fixtureWindows) {
+            HWND parent = spec.parent == NONE ? nullptr : windows[spec.parent];
+            if (std::string(spec.className) == "TolvaneFixture") {
+                recorders[spec.id] = fixtures.CreateRecording(spec.text, spec.style, spec.x, spec.y,
+                                                              spec.w, spec.h, parent, spec.exStyle);
+                windows[spec.id]   = recorders[spec.id]->hwnd;
+            } else {
+                windows[spec.id] = fixtures.Create(spec.className, spec.text, spec.style, spec.x,
+                                                   spec.y, spec.w, spec.h, parent, spec.exStyle);
+            }
+            ASSERT_NE(nullptr, windows[spec.id]) << spec.text;
+        }
+        ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
+        // Above the fixtures, wherever a window manager put it, and clear of
+        // the screen's top-left corner, where Wine's stand-alone tray window
+        // sits when no taskbar runs and would cover the left end of the strip.
+        ASSERT_TRUE(SetWindowPos(tool.Main(), nullptr, 200, 0, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+        char path[MAX_PATH];
+        imageNames[GetCurrentProcessId()] =
+            BaseName(std::string(path, GetModuleFileNameA(nullptr, path, MAX_PATH)));
+        imageNames[tool.ProcessId()] = "Tolvane.exe";
+    }
+
+    void TearDown() override
+    {
+        if (tool.Running()) {
+            EXPECT_EQ(0, tool.Close());
+        }
+    }
+
+    // As a user does it: a click on the status bar brings the tool to the front.
+    void Activate()
+    {
+        const POINT bar = CentreOf(tool.StatusBar());
+        LeftClick(bar.x, bar.y);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000))
+            << "the tool is not the active window";
+    }
+
+    // Rests the cursor on the point and waits until the list shows exactly
+    // `expected`, top row first.
+    void Show(POINT at, const std::vector<HWND>& expected)
+    {
+        MoveCursor(at.x, at.y);
+        std::vector<std::string> want, seen;
+        for (HWND window : expected) want.push_back(HandleText(window));
+        WaitFor(
+            [&] {
+                seen.clear();
+                for (const ListRow& row : tool.Rows()) seen.push_back(row.handle);
+                return seen == want;
+            },
+            5000);
+        ASSERT_EQ(want, seen) << "the list does not show the windows under the cursor";
+    }
+
+    // Ctrl+C with the sentinel on the clipboard; the clipboard's text once it
+    // changed, or the sentinel when it did not within the time.
+    std::string CopyWithKeys(DWORD timeoutMs = 5000)
+    {
+        EXPECT_TRUE(SetClipboardText(SENTINEL));
+        const DWORD before = GetClipboardSequenceNumber();
+        PressChord(VK_CONTROL, 'C');
+        WaitFor([&] { return GetClipboardSequenceNumber() != before; }, timeoutMs);
+        return ClipboardText();
+    }
+
+    // What the copy should hold for the rows now listed: fields 1-5 from the
+    // list, the rest as this process reads the window named by the row.
+    std::string Expected(const std::vector<ListRow>& rows) const
+    {
+        std::string text = HEADER;
+        for (const ListRow& row : rows) {
+            std::string shown = row.text;
+            for (char& c : shown)
+                if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+            text += row.className + "\t" + row.handle + "\t" + shown + "\t" + row.index + "\t" +
+                    (row.check == 2 ? "*" : "") + "\t";
+            HWND window = (HWND)(UINT_PTR)strtoul(row.handle.c_str(), nullptr, 16);
+            RECT r;
+            DWORD pid = 0;
+            DWORD tid = GetWindowThreadProcessId(window, &pid);
+            if (tid == 0 || !GetWindowRect(window, &r)) {
+                text += "\t\t\t\t\t\r\n";
+                continue;
+            }
+            auto name = imageNames.find(pid);
+            char line[256];
+            snprintf(line, sizeof line, "%ld,%ld,%ld,%ld\t%s\t%s\t%lu\t%lu\t", r.left, r.top,
+                     r.right, r.bottom, Hex(GetWindowLongA(window, GWL_STYLE)).c_str(),
+                     Hex(GetWindowLongA(window, GWL_EXSTYLE)).c_str(), pid, tid);
+            text += line + (name == imageNames.end() ? "?" : name->second) + "\r\n";
+        }
+        return text;
+    }
+
+    // The copy made by `copy` in both formats against the rows the list shows,
+    // and the main window as the clipboard's owner. A tick may change the rows
+    // between the key and the reading (the focus mark follows the platform's
+    // own bookkeeping); then the copy is made again. Returns the copied text.
+    std::string ExpectRowsCopiedBy(const std::function<std::string()>& copy) const
+    {
+        std::string copied, listed;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const std::string before = Expected(tool.Rows());
+            copied                   = copy();
+            listed                   = Expected(tool.Rows());
+            if (listed == before) break;
+        }
+        EXPECT_EQ(listed, copied);
+        EXPECT_EQ(FromCodePage932(listed), ClipboardUnicodeText());
+        EXPECT_EQ(tool.Main(), GetClipboardOwner());
+        return copied;
+    }
+
+    std::string ExpectRowsCopiedByKeys()
+    {
+        return ExpectRowsCopiedBy([&] { return CopyWithKeys(); });
+    }
+
+    POINT At(Win id, int dx, int dy) const
+    {
+        RECT r;
+        GetWindowRect(windows[id], &r);
+        return {r.left + dx, r.top + dy};
+    }
+
+    DWORD_PTR SendToTool(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        DWORD_PTR result = 0;
+        EXPECT_TRUE(
+            SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, 2000, &result))
+            << "message " << message << " not answered";
+        return result;
+    }
+
+    // Moving or sizing the main window stops the tick; so does telling it so.
+    void PauseTicks() const { SendToTool(tool.Main(), WM_ENTERSIZEMOVE); }
+    void ResumeTicks() const { SendToTool(tool.Main(), WM_EXITSIZEMOVE); }
+
+    FixtureThread fixtures;
+    Tolvane tool;
+    HWND windows[WIN_COUNT]               = {};
+    RecordingWindow* recorders[WIN_COUNT] = {};
+    std::map<DWORD, std::string> imageNames;
+};
+
+} // namespace
+
+TEST_F(Copy, RowsWithRectangleStylesIdsAndProcessOfEveryTree)
+{
+    Notepad notepad;
+    ASSERT_TRUE(notepad.Start()) << "notepad.exe did not start";
+    imageNames[notepad.process.dwProcessId] = "notepad.exe";
+    ASSERT_NO_FATAL_FAILURE(Activate());
+
+    struct PointCase {
+        const char* name;
+        POINT at;
+        std::vector<HWND> rows;
+        const char* shown; // a piece of the copy that shows the case's point
+    };
+    // clang-format off
+    const PointCase cases[] = {
+        // name                  point                         rows, top first                                   piece of the copy
+        {"Japanese button text", CentreOf(windows[BUTTON]),    {windows[BUTTON], windows[PANEL], windows[TOP]}, "\t日本語のボタン\t1\t\t"            },
+        {"tab and line break",   At(PANEL, 300, 200),          {windows[PANEL], windows[TOP]},                  "\ttab here  and a line break\t1\t\t"},
+        {"left of the screen",   At(OVER_EDGE, 100, 30),       {windows[OVER_EDGE], windows[EDGE]},             "\t-40,620,160,680\t"                },
+        {"another program",      CentreOf(notepad.edit),       {notepad.edit, notepad.main},                    "\tnotepad.exe\r\n"                  },
+        {"the tool itself",      CentreOf(tool.StatusBar()),   {tool.StatusBar(), tool.Main()},                 "\tTolvane.exe\r\n"                  },
+    };
+    // clang-format on
+    for (const PointCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Show(c.at, c.rows));
+        const std::string copied = ExpectRowsCopiedByKeys();
+        EXPECT_NE(std::string::npos, copied.find(c.shown)) << copied;
+        EXPECT_NE(std::string::npos, copied.find("\t*\t")) << "no row carries the focus mark";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(
+        Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
+    CopyWithKeys();
+    EXPECT_NE(std::wstring::npos, ClipboardUnicodeText().find(L"\t日本語のボタン\t"))
+        << "the Japanese text is not converted from code page 932";
+}
+
+TEST_F(Copy, CtrlCReachesTheMainWindowWhicheverControlHasTheFocus)
+{
+    const int MAIN = 0;
+    struct FocusCase {
+        const char* name;
+        int control;      // MAIN: the main window itself
+        const char* text; // put into the edit field first, when not null
+        int selStart, selEnd;
+        const char* copied; // the edit's selection; null: the rows
+    };
+    // clang-format off
+    static const FocusCase cases[] = {
+        // name                    control     text          selection  copied
+        {"main window",            MAIN,       nullptr,      0, 0,      nullptr     },
+        {"Send button",            IDC_SEND,   nullptr,      0, 0,      nullptr     },
+        {"Msg list",               IDC_MSG,    nullptr,      0, 0,      nullptr     },
+        {"empty wParam",           IDC_WPARAM, "",           0, 0,      nullptr     },
+        {"lParam, caret only",     IDC_LPARAM, "0x1234",     2, 2,      nullptr     },
+        {"result, no selection",   IDC_RESULT, "987",        3, 3,      nullptr     },
+        {"wParam, all selected",   IDC_WPARAM, "0x1234abcd", 0, -1,     "0x1234abcd"},
+        {"lParam, part selected",  IDC_LPARAM, "12345678",   2, 5,      "345"       },
+        {"result, selected",       IDC_RESULT, "-5",         0, 2,      "-5"        },
+    };
+    // clang-format on
+    const POINT button = CentreOf(windows[BUTTON]);
+    for (const FocusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND control = c.control == MAIN ? tool.Main() : tool.Control(c.control);
+        if (c.control == MAIN) {
+            // Activation puts the focus on the main window itself.
+            fixtures.Run([&] { SetForegroundWindow(windows[TOP]); });
+            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() != tool.Main(); }, 3000));
+            ASSERT_NO_FATAL_FAILURE(Activate());
+        } else {
+            // The combo box's window is its field; the list it drops is another.
+            RECT r;
+            GetWindowRect(control, &r);
+            LeftClick((r.left + r.right) / 2, r.top + 10);
+            if (c.control == IDC_MSG) PressKey(VK_ESCAPE); // closes the dropped-down list
+        }
+        ASSERT_TRUE(WaitFor([&] { return FocusOf(tool) == control; }, 3000))
+            << "focus on " << ClassOf(FocusOf(tool));
+        if (c.text) {
+            tool.SetField(c.control, c.text);
+            SendToTool(control, EM_SETSEL, c.selStart, c.selEnd);
+        }
+        ASSERT_EQ(tool.Main(), GetForegroundWindow());
+
+        ASSERT_NO_FATAL_FAILURE(Show(button, {windows[BUTTON], windows[PANEL], windows[TOP]}));
+        if (c.copied)
+            EXPECT_EQ(c.copied, CopyWithKeys());
+        else
+            ExpectRowsCopiedByKeys();
+        if (c.text) {
+            EXPECT_EQ(c.text, tool.Text(c.control)) << "the key changed the field";
+        }
+        EXPECT_EQ(control, FocusOf(tool));
+    }
+}
+
+TEST_F(Copy, DuringAnArmedPickCopiesAndLeavesThePickArmed)
+{
+    tool.SelectMessage("WM_APP");
+    tool.SetField(IDC_RESULT, "");
+    RECT client;
+    GetClientRect(tool.List(), &client);
+    POINT inList = {client.right / 2, client.bottom / 2};
+    ClientToScreen(tool.List(), &inList);
+    MoveCursor(inList.x, inList.y);
+    const HCURSOR arrow = CurrentCursor();
+    LeftDown();
+    LeftUp();
+    ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000)) << "no pick armed";
+    ASSERT_TRUE(WaitFor([&] { return CurrentCursor() != arrow; }, 3000)) << "no cross-hair";
+    const HCURSOR crossHair = CurrentCursor();
+    ASSERT_EQ(tool.List(), FocusOf(tool));
+
+    // The ticks follow the pick point while the pick is armed.
+    ASSERT_NO_FATAL_FAILURE(
+        Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
+    ExpectRowsCopiedByKeys();
+    Pump(300);
+    EXPECT_EQ(tool.Main(), CaptureOf(tool)) << "the copy ended the pick";
+    EXPECT_EQ(crossHair, CurrentCursor());
+    EXPECT_EQ("", tool.Text(IDC_RESULT)) << "the copy delivered the message";
+    EXPECT_FALSE(recorders[PANEL]->Got(WM_APP));
+
+    const POINT panel = At(PANEL, 300, 200);
+    ASSERT_NO_FATAL_FAILURE(Show(panel, {windows[PANEL], windows[TOP]}));
+    LeftDown();
+    LeftUp();
+    EXPECT_TRUE(WaitFor([&] { return recorders[PANEL]->Got(WM_APP); }, 5000))
+        << "the release after the copy did not deliver the message";
+    EXPECT_TRUE(WaitFor([&] { return tool.Text(IDC_RESULT) == "0"; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return CaptureOf(tool) == nullptr; }, 3000));
+
+    // The list keeps the focus after the pick; the key still copies.
+    EXPECT_EQ(tool.List(), FocusOf(tool));
+    ExpectRowsCopiedByKeys();
+}
+
+TEST_F(Copy, ClipboardHeldOpenElsewhereGivesUpSoonAndTheNextCopyWorks)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
+    ASSERT_TRUE(SetClipboardText(SENTINEL));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    PressChord(VK_CONTROL, 'C');
+    // The tool answers throughout; its longest wait is the copy giving up.
+    DWORD slowest     = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1500) {
+        const DWORD sent = GetTickCount();
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(tool.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result))
+            << "the tool stopped answering while the clipboard was held";
+        if (GetTickCount() - sent > slowest) slowest = GetTickCount() - sent;
+        Pump(20);
+    }
+    printf("longest answer of the tool while the clipboard was held: %lu ms\n", slowest);
+    HANDLE held = GetClipboardData(CF_TEXT);
+    ASSERT_NE(nullptr, held);
+    EXPECT_STREQ(SENTINEL, (const char*)GlobalLock(held));
+    GlobalUnlock(held);
+    CloseClipboard();
+
+    Pump(500);
+    EXPECT_EQ(SENTINEL, ClipboardText()) << "the given-up copy arrived later";
+    ExpectRowsCopiedByKeys();
+
+    // Held for a moment only: the copy waits for it. The key is read within
+    // the hold or after it, and the tool keeps trying longer than the hold.
+    ExpectRowsCopiedBy([&] {
+        EXPECT_TRUE(SetClipboardText(SENTINEL));
+        const DWORD before = GetClipboardSequenceNumber();
+        EXPECT_TRUE(OpenClipboard(nullptr));
+        PressChord(VK_CONTROL, 'C');
+        Sleep(20);
+        CloseClipboard();
+        EXPECT_TRUE(WaitFor([&] { return GetClipboardSequenceNumber() != before; }, 5000));
+        return ClipboardText();
+    });
+}
+
+TEST_F(Copy, EmptyListLeavesTheClipboardAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
+    PauseTicks();
+    SendToTool(tool.List(), LVM_DELETEALLITEMS);
+    Pump(600);
+    ASSERT_TRUE(tool.Rows().empty()) << "a tick refilled the list";
+
+    EXPECT_EQ(SENTINEL, CopyWithKeys(1500));
+    EXPECT_TRUE(tool.Rows().empty());
+
+    ResumeTicks();
+    ASSERT_NO_FATAL_FAILURE(
+        Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
+    ExpectRowsCopiedByKeys();
+}
+
+TEST_F(Copy, RowOfAWindowDestroyedAfterTheTickKeepsOnlyItsListedFields)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
+    PauseTicks();
+    const std::vector<ListRow> listed = tool.Rows();
+    fixtures.Destroy(windows[BUTTON]);
+    ASSERT_FALSE(IsWindow(windows[BUTTON]));
+
+    const std::string copied = ExpectRowsCopiedByKeys();
+    EXPECT_EQ(listed.size(), tool.Rows().size()) << "a tick refreshed the list";
+    const std::string gone =
+        "Button\t" + HandleText(windows[BUTTON]) + "\t日本語のボタン\t1\t\t\t\t\t\t\t\r\n";
+    EXPECT_EQ(sizeof HEADER - 1, copied.find(gone)) << copied;
+    ResumeTicks();
+}

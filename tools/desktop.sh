@@ -1,0 +1,121 @@
+# Sourced by the scripts that run Windows programs: a private X desktop (Xvfb
+# with a window manager, optionally a system tray) and a private Wine prefix
+# copied from the build folder's template, and their clean end. Everything is
+# found again by its own folder: the PIDs it started and the prefix it uses,
+# never a program name. Needs BUILD and ROOT; wine-env.sh sets the rest.
+
+SCREEN_GEOMETRY="${TOLVANE_SCREEN:-1024x768x24}"
+TEMPLATE_PREFIX="$BUILD/wineprefix"
+
+# The template prefix is made once per build folder; concurrent callers wait
+# for the first one. wineboot needs a display of its own meanwhile.
+ensure_template_prefix() {
+  mkdir -p "$BUILD"
+  (
+    flock 9
+    if [ ! -f "$TEMPLATE_PREFIX/system.reg" ]; then
+      echo "wine: creating template prefix $TEMPLATE_PREFIX" >&2
+      local tmp
+      tmp="$(mktemp -d "$BUILD/.desktop.XXXXXX")"
+      start_display "$tmp" bare
+      WINEPREFIX="$TEMPLATE_PREFIX" DISPLAY="$(cat "$tmp/display")" wineboot -i >/dev/null 2>&1 || true
+      WINEPREFIX="$TEMPLATE_PREFIX" wineserver -w || true
+      stop_desktop "$tmp"
+    fi
+  ) 9>"$BUILD/.wineprefix.lock"
+}
+
+# Starts Xvfb on a free display (-displayfd picks one without races), then,
+# unless the kind is "bare", the openbox window manager.
+# Writes the display name to DIR/display and the PIDs to DIR/pids.
+start_display() {
+  local dir="$1" kind="${2:-managed}"
+  : >"$dir/pids"
+  Xvfb -displayfd 3 -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp 3>"$dir/displayfd" \
+    </dev/null >"$dir/xvfb.log" 2>&1 &
+  echo $! >>"$dir/pids"
+  local i
+  for i in $(seq 200); do
+    if [ -s "$dir/displayfd" ]; then break; fi
+    sleep 0.05
+  done
+  [ -s "$dir/displayfd" ] || { echo "desktop: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; return 1; }
+  echo ":$(tr -d '[:space:]' <"$dir/displayfd")" >"$dir/display"
+  local display
+  display="$(cat "$dir/display")"
+  for i in $(seq 200); do
+    if DISPLAY="$display" xprop -root _NET_WM_NAME >/dev/null 2>&1; then break; fi
+    sleep 0.05
+  done
+  if [ "$kind" = bare ]; then return 0; fi
+
+  DISPLAY="$display" openbox --sm-disable \
+    </dev/null >"$dir/openbox.log" 2>&1 &
+  echo $! >>"$dir/pids"
+  for i in $(seq 200); do
+    if DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "desktop: openbox did not start" >&2
+  cat "$dir/openbox.log" >&2
+  return 1
+}
+
+# Ends everything a desktop folder holds: the Windows programs of its prefix
+# and their server, then what start_display started; removes the folder.
+# Safe to call twice and from another process than the one that started it.
+stop_desktop() {
+  local dir="$1"
+  [ -d "$dir" ] || return 0
+  if [ -d "$dir/prefix" ]; then
+    WINEPREFIX="$dir/prefix" timeout 10 wineserver -k 2>/dev/null || true
+    kill_by_prefix "$dir/prefix"
+  fi
+  if [ -f "$dir/pids" ]; then
+    local pid
+    for pid in $(tac "$dir/pids"); do kill "$pid" 2>/dev/null || true; done
+    sleep 0.1
+    for pid in $(cat "$dir/pids"); do kill -9 "$pid" 2>/dev/null || true; done
+  fi
+  rm -rf "$dir"
+  return 0
+}
+
+# Any process still running with this prefix in its environment (a program
+# that never reached its server, say) is killed.
+kill_by_prefix() {
+  local file
+  for file in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
+    file="${file#/proc/}"
+    kill -9 "${file%/environ}" 2>/dev/null || true
+  done
+}
+
+# A desktop with a prefix of its own: DIR/prefix is a copy of the template.
+# A display that does not come up (a machine under heavy load) is started
+# again, up to three times.
+start_desktop() {
+  local dir="$1" kind="${2:-managed}" attempt pid
+  cp -a "$TEMPLATE_PREFIX" "$dir/prefix"
+  for attempt in 1 2 3; do
+    if start_display "$dir" "$kind"; then return 0; fi
+    for pid in $(cat "$dir/pids"); do kill -9 "$pid" 2>/dev/null || true; done
+  done
+  return 1
+}
+
+# For the scripts that run programs by hand (pictures, benchmark): this shell
+# moves onto a desktop of its own, with a persistent wineserver, and ends it
+# when it exits.
+enter_desktop() {
+  ensure_template_prefix
+  DESKTOP_DIR="$(mktemp -d "$BUILD/.desktop.XXXXXX")"
+  trap 'stop_desktop "$DESKTOP_DIR"' EXIT
+  start_desktop "$DESKTOP_DIR" "${1:-managed}"
+  export WINEPREFIX="$DESKTOP_DIR/prefix"
+  DISPLAY="$(cat "$DESKTOP_DIR/display")"
+  export DISPLAY
+  wineserver -p </dev/null >/dev/null 2>&1
+}
