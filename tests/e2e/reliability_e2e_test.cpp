@@ -189,33 +189,6 @@ protected:
     int traysBefore = 0;
 };
 
-// Without a window manager, Wine's X11 driver waits two seconds for one each
-// time it hides a window it would leave to a window manager (the main window,
-// the full-screen overlay), which would stretch a thousand hide/show cycles
-// past an hour. The tool these tests start has that management off, by Wine's
-// setting for the one program, which is removed again afterwards.
-class UnmanagedReliability : public Reliability {
-protected:
-    void SetUp() override
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, x11Key, 0, nullptr, 0,
-                                                 KEY_SET_VALUE, nullptr, &key, nullptr));
-        RegSetValueExA(key, "Managed", 0, REG_SZ, (const BYTE*)"N", 2);
-        RegCloseKey(key);
-        Reliability::SetUp();
-    }
-
-    void TearDown() override
-    {
-        Reliability::TearDown();
-        RegDeleteKeyA(HKEY_CURRENT_USER, x11Key);
-        RegDeleteKeyA(HKEY_CURRENT_USER, programKey);
-    }
-
-    static constexpr const char* programKey = "Software\\Wine\\AppDefaults\\Tolvane.exe";
-    static constexpr const char* x11Key = "Software\\Wine\\AppDefaults\\Tolvane.exe\\X11 Driver";
-};
 
 // --- a hung window ----------------------------------------------------------
 
@@ -459,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Soak, TickSoak, testing::ValuesIn(soakPoints),
                              return std::string(info.param.name);
                          });
 
-TEST_F(UnmanagedReliability, ThousandHideShowCyclesLeakNothing)
+TEST_F(Reliability, ThousandHideShowCyclesLeakNothing)
 {
     MoveCursor(500, 700);
     bool slow = false;
@@ -545,7 +518,7 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
 }
 
 // Ids 3 and 9 end the tool or open the modal about box, so they are left out.
-TEST_F(UnmanagedReliability, RandomCommandAndTimerIdsLeaveTheToolRunningAndSane)
+TEST_F(Reliability, RandomCommandAndTimerIdsLeaveTheToolRunningAndSane)
 {
     static const int knownIds[] = {2,    11,   1027, 1028, 1030, 1031, 1032,
                                    1033, 1034, 1035, 1036, 1037, 1038, 1039};
