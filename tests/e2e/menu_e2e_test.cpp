@@ -337,15 +337,23 @@ bool ShowsIcon(const ScreenShot& shot, int x, int y, const IconImage& image)
     return opaque >= image.size * image.size / 4;
 }
 
+// The tray window is shown again when an icon comes back to an empty tray,
+// and the window manager may then place it anew: the icon is looked for
+// where the tray is at each look.
 bool TrayIconShowsToolIcon(HWND icon)
 {
     const int size        = GetSystemMetrics(SM_CXSMICON);
     const IconImage image = ToolIcon(size);
-    RECT r;
-    GetWindowRect(icon, &r);
-    const int x = r.left + (r.right - r.left - size) / 2;
-    const int y = r.top + (r.bottom - r.top - size) / 2;
-    return WaitFor([&] { return ShowsIcon(ScreenShot(), x, y, image); }, 3000);
+    return WaitFor(
+        [&] {
+            if (HWND tray = TrayWindow()) BringTrayIntoView(tray);
+            RECT r;
+            GetWindowRect(icon, &r);
+            const int x = r.left + (r.right - r.left - size) / 2;
+            const int y = r.top + (r.bottom - r.top - size) / 2;
+            return ShowsIcon(ScreenShot(), x, y, image);
+        },
+        5000);
 }
 
 // The tray icon of the one running tool, or null where there is no such tray.
