@@ -49,30 +49,6 @@ static const WindowSpec fixtureWindows[] = {
 
 constexpr RECT notepadRect = {520, 260, 980, 560};
 
-HWND FocusOf(const Tolvane& tool)
-{
-    GUITHREADINFO info = {};
-    info.cbSize        = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
-    return info.hwndFocus;
-}
-
-HWND CaptureOf(const Tolvane& tool)
-{
-    GUITHREADINFO info = {};
-    info.cbSize        = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
-    return info.hwndCapture;
-}
-
-HCURSOR CurrentCursor()
-{
-    CURSORINFO info = {};
-    info.cbSize     = sizeof info;
-    GetCursorInfo(&info);
-    return info.hCursor;
-}
-
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
 
 std::string Hex(DWORD value)

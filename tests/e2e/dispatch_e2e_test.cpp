@@ -20,25 +20,6 @@ namespace {
 constexpr RECT targetRect = {300, 300, 540, 460};
 constexpr RECT otherRect  = {640, 480, 840, 600};
 
-POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-HWND CaptureOf(const Tolvane& tool)
-{
-    GUITHREADINFO info = {};
-    info.cbSize        = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
-    return info.hwndCapture;
-}
-
-// Cursor handles of another process cannot be looked into, only compared.
-HCURSOR CurrentCursor()
-{
-    CURSORINFO info = {};
-    info.cbSize     = sizeof info;
-    GetCursorInfo(&info);
-    return info.hCursor;
-}
-
 // The pick ring: red pixels on a circle of radius about 5 around the point,
 // none at the point itself, so the window under it stays the release target.
 bool RingAround(POINT at)

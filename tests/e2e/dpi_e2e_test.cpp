@@ -83,50 +83,11 @@ private:
     bool set_                          = false;
 };
 
-// Memory inside the tool's process, for the list view's string measure.
-class RemoteText {
-public:
-    RemoteText(HANDLE process, const std::string& text) : process_(process)
-    {
-        base_ = (char*)VirtualAllocEx(process, nullptr, text.size() + 1, MEM_COMMIT | MEM_RESERVE,
-                                      PAGE_READWRITE);
-        if (base_) WriteProcessMemory(process, base_, text.c_str(), text.size() + 1, nullptr);
-    }
-    ~RemoteText()
-    {
-        if (base_) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
-    }
-    RemoteText(const RemoteText&)            = delete;
-    RemoteText& operator=(const RemoteText&) = delete;
-    char* At() const { return base_; }
-
-private:
-    HANDLE process_;
-    char* base_ = nullptr;
-};
-
-LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
-    return (LRESULT)result;
-}
-
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"); }
-
-SIZE WindowSize(HWND window)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    return {r.right - r.left, r.bottom - r.top};
-}
-
-SIZE ClientSize(HWND window)
-{
-    RECT r;
-    GetClientRect(window, &r);
-    return {r.right - r.left, r.bottom - r.top};
-}
+using drv::ClientSize;
+using drv::RemoteBuffer;
+using drv::Send;
+using drv::UnderWine;
+using drv::WindowSize;
 
 RECT PlaceIn(HWND parent, HWND child)
 {
@@ -344,9 +305,10 @@ TEST_P(ScaledTool, CaptionsAndHandlesFitTheirPlaces)
     DeleteObject(font);
 
     const std::string handle = drv::HandleText(tool.Main());
-    RemoteText remote(tool.Process(), handle);
-    ASSERT_NE(nullptr, remote.At());
-    const int handleWidth = (int)Send(tool.List(), LVM_GETSTRINGWIDTHA, 0, (LPARAM)remote.At());
+    RemoteBuffer remote(tool.Process(), handle.size() + 1);
+    ASSERT_TRUE(remote);
+    remote.Write(0, handle.c_str(), handle.size() + 1);
+    const int handleWidth = (int)Send(tool.List(), LVM_GETSTRINGWIDTHA, 0, (LPARAM)remote.At(0));
     EXPECT_GT(handleWidth, 0);
     EXPECT_LE(handleWidth, Send(tool.List(), LVM_GETCOLUMNWIDTH, 1)) << handle;
 }

@@ -52,66 +52,11 @@ static const ListColumn listColumns[] = {
     {"Index",        60},
 };
 
-// Memory inside the tool's process, for messages whose pointers the platform
-// does not carry across processes (list-view columns, tooltip records).
-class RemoteBuffer {
-public:
-    RemoteBuffer(HANDLE process, SIZE_T size) : process_(process)
-    {
-        base_ = (char*)VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE,
-                                      PAGE_READWRITE);
-    }
-    ~RemoteBuffer()
-    {
-        if (base_) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
-    }
-    RemoteBuffer(const RemoteBuffer&)            = delete;
-    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
-
-    explicit operator bool() const { return base_ != nullptr; }
-    char* At(SIZE_T offset) const { return base_ + offset; }
-    void Write(SIZE_T offset, const void* data, SIZE_T size) const
-    {
-        WriteProcessMemory(process_, base_ + offset, data, size, nullptr);
-    }
-    void Read(SIZE_T offset, void* data, SIZE_T size) const
-    {
-        ReadProcessMemory(process_, base_ + offset, data, size, nullptr);
-    }
-    std::string Text(SIZE_T offset, SIZE_T size) const
-    {
-        std::vector<char> text(size + 1, '\0');
-        Read(offset, text.data(), size);
-        return text.data();
-    }
-
-private:
-    HANDLE process_;
-    char* base_ = nullptr;
-};
-
-LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
-    return (LRESULT)result;
-}
-
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"); }
-
-SIZE WindowSize(HWND window)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    return {r.right - r.left, r.bottom - r.top};
-}
-
-SIZE ClientSize(HWND window)
-{
-    RECT r;
-    GetClientRect(window, &r);
-    return {r.right - r.left, r.bottom - r.top};
-}
+using drv::ClientSize;
+using drv::RemoteBuffer;
+using drv::Send;
+using drv::UnderWine;
+using drv::WindowSize;
 
 // What the caption, borders and edges add to the client size.
 SIZE FrameOf(HWND window)

@@ -68,8 +68,6 @@ int DownsTo(int id)
 const RECT FIXTURE_A = {700, 260, 900, 400};
 const RECT FIXTURE_B = {700, 480, 900, 620};
 
-POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
 RecordingWindow* CreateFixture(FixtureThread& fixtures, const char* text, const RECT& r)
 {
     return fixtures.CreateRecording(text, WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,

@@ -189,7 +189,6 @@ protected:
     int traysBefore = 0;
 };
 
-
 // --- a hung window ----------------------------------------------------------
 
 TEST_F(Reliability, HungWindowUnderTheCursorKeepsTheToolTickingAndAnswering)
@@ -472,14 +471,6 @@ std::string RandomNumberText(std::mt19937& random)
     while (text.size() < length) text += numberPieces[random() % std::size(numberPieces)];
     text.resize(length);
     return text;
-}
-
-HWND CaptureOf(const Tolvane& tool)
-{
-    GUITHREADINFO info = {};
-    info.cbSize        = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
-    return info.hwndCapture;
 }
 
 // Through the real fields and a real pick: each posted message carries what

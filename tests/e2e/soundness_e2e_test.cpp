@@ -26,14 +26,6 @@ namespace {
 
 const std::string refusedText = "送信エラー 487"; // ERROR_INVALID_ADDRESS
 
-HWND CaptureOf(const Tolvane& tool)
-{
-    GUITHREADINFO info = {};
-    info.cbSize        = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
-    return info.hwndCapture;
-}
-
 bool Answers(HWND window)
 {
     DWORD_PTR result = 0;
@@ -57,10 +49,8 @@ int Count(const RecordingWindow* window, UINT code)
 // Fixtures lie below and right of the tool's main window (0..650 x 0..210).
 constexpr RECT targetRect = {300, 300, 540, 460};
 
-POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
 class Soundness : public testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         // Created first, so that it lies below the target in Z order.

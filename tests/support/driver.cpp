@@ -377,6 +377,80 @@ bool SetClipboardText(const char* text)
     return put;
 }
 
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+static GUITHREADINFO GuiThreadOf(const Tolvane& tool)
+{
+    GUITHREADINFO info = {};
+    info.cbSize        = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &info);
+    return info;
+}
+
+HWND FocusOf(const Tolvane& tool) { return GuiThreadOf(tool).hwndFocus; }
+HWND CaptureOf(const Tolvane& tool) { return GuiThreadOf(tool).hwndCapture; }
+
+HCURSOR CurrentCursor()
+{
+    CURSORINFO info = {};
+    info.cbSize     = sizeof info;
+    GetCursorInfo(&info);
+    return info.hCursor;
+}
+
+// --- remote memory and plain queries --------------------------------------
+
+RemoteBuffer::RemoteBuffer(HANDLE process, SIZE_T size) : process_(process)
+{
+    base_ =
+        (char*)VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+RemoteBuffer::~RemoteBuffer()
+{
+    if (base_) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
+}
+
+void RemoteBuffer::Write(SIZE_T offset, const void* data, SIZE_T size) const
+{
+    WriteProcessMemory(process_, base_ + offset, data, size, nullptr);
+}
+
+void RemoteBuffer::Read(SIZE_T offset, void* data, SIZE_T size) const
+{
+    ReadProcessMemory(process_, base_ + offset, data, size, nullptr);
+}
+
+std::string RemoteBuffer::Text(SIZE_T offset, SIZE_T size) const
+{
+    std::vector<char> text(size + 1, '\0');
+    Read(offset, text.data(), size);
+    return text.data();
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
+    return (LRESULT)result;
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"); }
+
+SIZE WindowSize(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
 // --- screen ---------------------------------------------------------------
 
 Canvas::Canvas(int w, int h) : width(w), height(h)

@@ -81,6 +81,14 @@ void PressKey(WORD vk);
 // A key pressed and released while a modifier is held: PressChord(VK_CONTROL, 'C').
 void PressChord(WORD modifier, WORD vk);
 POINT CentreOf(HWND window);
+POINT Centre(const RECT& r);
+
+// The tool's GUI thread: the window with the keyboard focus, the one holding
+// the mouse capture.
+HWND FocusOf(const Tolvane& tool);
+HWND CaptureOf(const Tolvane& tool);
+// The cursor shown now; another process's cursor handles can only be compared.
+HCURSOR CurrentCursor();
 
 // The clipboard as another program reads and writes it. The readers give an
 // empty text when the format is absent or the clipboard stays held elsewhere.
@@ -89,6 +97,33 @@ std::wstring ClipboardUnicodeText();     // CF_UNICODETEXT, up to its NUL
 bool SetClipboardText(const char* text); // CF_TEXT only, owned by no window
 
 // Screen pixels as the display shows them (other processes' windows included).
+// Memory inside another process (the tool's), for messages whose pointers the
+// platform does not carry across processes (list-view columns and string
+// measures, tooltip records).
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, SIZE_T size);
+    ~RemoteBuffer();
+    RemoteBuffer(const RemoteBuffer&)            = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    explicit operator bool() const { return base_ != nullptr; }
+    char* At(SIZE_T offset) const { return base_ + offset; }
+    void Write(SIZE_T offset, const void* data, SIZE_T size) const;
+    void Read(SIZE_T offset, void* data, SIZE_T size) const;
+    std::string Text(SIZE_T offset, SIZE_T size) const;
+
+private:
+    HANDLE process_;
+    char* base_ = nullptr;
+};
+
+// A message sent with a bound of two seconds; its result, or 0.
+LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+bool UnderWine();
+SIZE WindowSize(HWND window);
+SIZE ClientSize(HWND window);
+
 // A top-down 32-bit DIB section selected into a memory DC compatible with
 // the screen: something to draw or copy into, and read back pixel by pixel.
 class Canvas {
