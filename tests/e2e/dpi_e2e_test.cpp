@@ -84,25 +84,13 @@ private:
 };
 
 using drv::ClientSize;
+using drv::FrameMismatch;
+using drv::PlaceIn;
+using drv::RectText;
 using drv::RemoteBuffer;
 using drv::Send;
 using drv::UnderWine;
 using drv::WindowSize;
-
-RECT PlaceIn(HWND parent, HWND child)
-{
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, parent, (POINT*)&r, 2);
-    return r;
-}
-
-std::string Text(const RECT& r)
-{
-    char text[80];
-    snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
-    return text;
-}
 
 // The message font of a program running at the given system DPI, made in
 // this process, which runs at another: the font's height is in pixels, so its
@@ -138,32 +126,6 @@ Extent ExtentIn(HFONT font, const std::string& text)
     return e;
 }
 
-bool OnFrame(const RECT& r, int width, int x, int y)
-{
-    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
-    return x - r.left < width || r.right - 1 - x < width || y - r.top < width ||
-           r.bottom - 1 - y < width;
-}
-
-// Every pixel of the screen against one frame: red exactly on its outline.
-std::string FrameMismatch(const RECT& frame, int width)
-{
-    drv::ScreenShot shot;
-    std::string wrong;
-    int count = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const bool expected = OnFrame(frame, width, x, y);
-            if (shot.IsRed(x, y) == expected) continue;
-            if (++count <= 4) {
-                char text[64];
-                snprintf(text, sizeof text, "(%d,%d) %s; ", x, y, expected ? "not red" : "red");
-                wrong += text;
-            }
-        }
-    if (count > 4) wrong += std::to_string(count) + " pixels in all";
-    return wrong;
-}
 
 // The ring around c of the given radius and line width. Along each axis its
 // nested outlines lie 0 to width - 1 pixels inside the radius (one pixel less
@@ -241,8 +203,8 @@ TEST_P(ScaledTool, LayoutIsThe96DpiLayoutScaled)
 
     HWND list = tool.List(), bar = tool.StatusBar();
     const int barHeight = WindowSize(bar).cy;
-    EXPECT_EQ(Text({0, c.strip, client.cx, client.cy - barHeight}), Text(PlaceIn(main, list)));
-    EXPECT_EQ(Text({0, client.cy - barHeight, client.cx, client.cy}), Text(PlaceIn(main, bar)));
+    EXPECT_EQ(RectText({0, c.strip, client.cx, client.cy - barHeight}), RectText(PlaceIn(main, list)));
+    EXPECT_EQ(RectText({0, client.cy - barHeight, client.cx, client.cy}), RectText(PlaceIn(main, bar)));
 
     // The shared columns split what the fixed ones and a scroll bar at the
     // tool's DPI leave of the list's width inside its client edges.
@@ -264,8 +226,8 @@ TEST_P(ScaledTool, LayoutIsThe96DpiLayoutScaled)
 
     RECT overlay;
     GetWindowRect(tool.Overlay(), &overlay);
-    EXPECT_EQ(Text({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}),
-              Text(overlay));
+    EXPECT_EQ(RectText({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}),
+              RectText(overlay));
 
     RecordProperty("dpi", c.dpi);
     printf("[ figures  ] %d DPI: window %ldx%ld, strip %d, columns %d/%d/%d/%d, status bar %d, "
@@ -341,7 +303,7 @@ TEST_P(ScaledTool, FrameRingAndStatusAreInScreenPixels)
         SCOPED_TRACE(width.pixels);
         tool.Command(width.command);
         std::string wrong;
-        drv::WaitFor([&] { return (wrong = FrameMismatch(frame, width.pixels)).empty(); }, 2000);
+        drv::WaitFor([&] { return (wrong = FrameMismatch(&frame, width.pixels)).empty(); }, 2000);
         EXPECT_EQ("", wrong);
 
         tool.Command(ID_MODE_FIXED);

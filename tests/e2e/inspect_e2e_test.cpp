@@ -97,33 +97,6 @@ POINT MoveTo(POINT p)
     return p;
 }
 
-bool OnFrame(const RECT& r, int width, int x, int y)
-{
-    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
-    return x - r.left < width || r.right - 1 - x < width || y - r.top < width ||
-           r.bottom - 1 - y < width;
-}
-
-// Every pixel of the screen against one frame (or none): red exactly on its
-// outline. Names the first mismatches, empty when the screen is as expected.
-std::string FrameMismatch(const RECT* frame, int width)
-{
-    drv::ScreenShot shot;
-    std::string wrong;
-    int count = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const bool expected = frame && OnFrame(*frame, width, x, y);
-            if (shot.IsRed(x, y) == expected) continue;
-            if (++count <= 4) {
-                char text[64];
-                snprintf(text, sizeof text, "(%d,%d) %s; ", x, y, expected ? "not red" : "red");
-                wrong += text;
-            }
-        }
-    if (count > 4) wrong += std::to_string(count) + " pixels in all";
-    return wrong;
-}
 
 bool RedWithin(const drv::ScreenShot& shot, POINT c, int radius)
 {
@@ -221,11 +194,11 @@ protected:
     void ExpectFrame(const RECT* frame, int width) const
     {
         std::string wrong;
-        drv::WaitFor([&] { return (wrong = FrameMismatch(frame, width)).empty(); }, 2000);
+        drv::WaitFor([&] { return (wrong = drv::FrameMismatch(frame, width)).empty(); }, 2000);
         EXPECT_EQ("", wrong);
         for (int shot = 1; shot <= 3 && wrong.empty(); ++shot) {
             drv::Pump(100);
-            wrong = FrameMismatch(frame, width);
+            wrong = drv::FrameMismatch(frame, width);
             EXPECT_EQ("", wrong) << "in shot " << shot << " after the frame was right";
         }
     }

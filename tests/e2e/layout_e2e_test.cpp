@@ -53,6 +53,8 @@ static const ListColumn listColumns[] = {
 };
 
 using drv::ClientSize;
+using drv::PlaceIn;
+using drv::RectText;
 using drv::RemoteBuffer;
 using drv::Send;
 using drv::UnderWine;
@@ -65,21 +67,6 @@ SIZE FrameOf(HWND window)
     return {w.cx - c.cx, w.cy - c.cy};
 }
 
-// A child's window rectangle in its parent's client coordinates.
-RECT PlaceIn(HWND parent, HWND child)
-{
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, parent, (POINT*)&r, 2);
-    return r;
-}
-
-std::string Text(const RECT& r)
-{
-    char text[80];
-    snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
-    return text;
-}
 
 std::string Hex(unsigned long value)
 {
@@ -201,10 +188,10 @@ void ExpectBandsBelowTheStrip(const drv::Tolvane& tool, int statusBarHeight)
 {
     HWND main = tool.Main();
     SIZE client = ClientSize(main);
-    EXPECT_EQ(Text({0, STRIP_HEIGHT, client.cx, client.cy - statusBarHeight}),
-              Text(PlaceIn(main, tool.List())));
-    EXPECT_EQ(Text({0, client.cy - statusBarHeight, client.cx, client.cy}),
-              Text(PlaceIn(main, tool.StatusBar())));
+    EXPECT_EQ(RectText({0, STRIP_HEIGHT, client.cx, client.cy - statusBarHeight}),
+              RectText(PlaceIn(main, tool.List())));
+    EXPECT_EQ(RectText({0, client.cy - statusBarHeight, client.cx, client.cy}),
+              RectText(PlaceIn(main, tool.StatusBar())));
 }
 
 class MainWindowLayout : public testing::Test {
@@ -263,11 +250,11 @@ TEST_F(MainWindowLayout, StripControlsShareTheClientWidthByWeight)
             RECT place = PlaceIn(main, control);
             if (combo) {
                 // Its own window is only as tall as its selection field.
-                EXPECT_EQ(Text({left, 0, left + cellWidth, place.bottom}), Text(place));
+                EXPECT_EQ(RectText({left, 0, left + cellWidth, place.bottom}), RectText(place));
                 EXPECT_GT(place.bottom, 0);
                 EXPECT_LT(place.bottom, DROPPED_HEIGHT);
             } else {
-                EXPECT_EQ(Text({left, 0, left + cellWidth, STRIP_HEIGHT}), Text(place));
+                EXPECT_EQ(RectText({left, 0, left + cellWidth, STRIP_HEIGHT}), RectText(place));
             }
             left += cellWidth;
         }
@@ -289,7 +276,7 @@ TEST_F(MainWindowLayout, MessageComboDropsDownToSixStripHeights)
     RECT dropped = {};
     Send(combo, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped);
     const int reported = DROPPED_HEIGHT - (UnderWine() ? fieldHeight : 0);
-    EXPECT_EQ(Text({field.left, field.top, field.right, field.top + reported}), Text(dropped));
+    EXPECT_EQ(RectText({field.left, field.top, field.right, field.top + reported}), RectText(dropped));
 
     // Dropped down, the list hangs below the field and ends at six strip
     // heights from the field's top, less what does not fill a whole item.
@@ -441,7 +428,7 @@ TEST_F(MainWindowLayout, RadioButtonsCarryTooltipsWithTheirCaptions)
         EXPECT_EQ((UINT_PTR)buttons[i], tools[i].info.uId);
         EXPECT_EQ(main, tools[i].info.hwnd);
         EXPECT_EQ(Hex(TTF_IDISHWND | TTF_SUBCLASS), Hex(tools[i].info.uFlags));
-        EXPECT_EQ(Text(client), Text(tools[i].info.rect));
+        EXPECT_EQ(RectText(client), RectText(tools[i].info.rect));
         EXPECT_EQ(texts[i], tools[i].text);
     }
 
@@ -486,7 +473,7 @@ TEST_F(MainWindowLayout, UnknownCommandsReturnZeroAndChangeNothing)
         EXPECT_TRUE(IsWindowVisible(main));
         RECT now;
         GetWindowRect(main, &now);
-        EXPECT_EQ(Text(before), Text(now));
+        EXPECT_EQ(RectText(before), RectText(now));
         EXPECT_EQ(exStyle, GetWindowLongA(main, GWL_EXSTYLE));
         EXPECT_EQ("unchanged", tool.Text(1152));
         EXPECT_EQ(BST_CHECKED, Send(tool.Control(1056), BM_GETCHECK));

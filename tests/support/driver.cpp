@@ -451,6 +451,21 @@ SIZE ClientSize(HWND window)
     return {r.right - r.left, r.bottom - r.top};
 }
 
+RECT PlaceIn(HWND parent, HWND child)
+{
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, (POINT*)&r, 2);
+    return r;
+}
+
+std::string RectText(const RECT& r)
+{
+    char text[80];
+    snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", r.left, r.top, r.right, r.bottom);
+    return text;
+}
+
 // --- screen ---------------------------------------------------------------
 
 Canvas::Canvas(int w, int h) : width(w), height(h)
@@ -503,6 +518,32 @@ COLORREF ScreenShot::At(int x, int y) const
 }
 
 bool ScreenShot::IsRed(int x, int y) const { return At(x, y) == RGB(255, 0, 0); }
+
+static bool OnFrame(const RECT& r, int width, int x, int y)
+{
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
+    return x - r.left < width || r.right - 1 - x < width || y - r.top < width ||
+           r.bottom - 1 - y < width;
+}
+
+std::string FrameMismatch(const RECT* frame, int width)
+{
+    ScreenShot shot;
+    std::string wrong;
+    int count = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool expected = frame && OnFrame(*frame, width, x, y);
+            if (shot.IsRed(x, y) == expected) continue;
+            if (++count <= 4) {
+                char text[64];
+                snprintf(text, sizeof text, "(%d,%d) %s; ", x, y, expected ? "not red" : "red");
+                wrong += text;
+            }
+        }
+    if (count > 4) wrong += std::to_string(count) + " pixels in all";
+    return wrong;
+}
 
 // --- fixtures -------------------------------------------------------------
 

@@ -123,6 +123,9 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 bool UnderWine();
 SIZE WindowSize(HWND window);
 SIZE ClientSize(HWND window);
+// A child's window rectangle in its parent's client coordinates.
+RECT PlaceIn(HWND parent, HWND child);
+std::string RectText(const RECT& r); // "(left,top)-(right,bottom)"
 
 // A top-down 32-bit DIB section selected into a memory DC compatible with
 // the screen: something to draw or copy into, and read back pixel by pixel.
@@ -156,6 +159,11 @@ public:
 private:
     std::vector<DWORD> pixels_;
 };
+
+// Every pixel of the screen against one frame (or none) of the given line
+// width: red exactly on its outline. Names the first mismatches; empty when
+// the screen is as expected.
+std::string FrameMismatch(const RECT* frame, int width);
 
 // A window that records every message it receives (code, wParam, lParam)
 // and answers chosen codes with chosen results.
