@@ -25,21 +25,37 @@ ensure_template_prefix() {
   ) 9>"$BUILD/.wineprefix.lock"
 }
 
-# Starts Xvfb on a free display (-displayfd picks one without races), then,
-# unless the kind is "bare", the openbox window manager.
+# Starts Xvfb on a display of its own, then, unless the kind is "bare", the
+# openbox window manager. The number is drawn at random from a wide range, so
+# that one just given up by a server still shutting down is not taken again at
+# once; Xvfb exits when its number is taken, and another is drawn. It writes
+# the number to -displayfd once it accepts connections. -noreset: otherwise
+# the server resets when its last client leaves (the readiness check), and a
+# client connecting meanwhile (the window manager) is refused.
 # Writes the display name to DIR/display and the PIDs to DIR/pids.
 start_display() {
-  local dir="$1" kind="${2:-managed}"
+  local dir="$1" kind="${2:-managed}" number attempt i pid
   : >"$dir/pids"
-  Xvfb -displayfd 3 -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp 3>"$dir/displayfd" \
-    </dev/null >"$dir/xvfb.log" 2>&1 &
-  echo $! >>"$dir/pids"
-  local i
-  for i in $(seq 200); do
+  for attempt in $(seq 20); do
+    number=$((1000 + RANDOM % 30000))
+    if [ -e "/tmp/.X$number-lock" ]; then continue; fi
+    : >"$dir/displayfd"
+    Xvfb ":$number" -displayfd 3 -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp -noreset \
+      3>"$dir/displayfd" </dev/null >"$dir/xvfb.log" 2>&1 &
+    pid=$!
+    for i in $(seq 200); do
+      if [ -s "$dir/displayfd" ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
+      sleep 0.05
+    done
     if [ -s "$dir/displayfd" ]; then break; fi
-    sleep 0.05
+    kill -9 "$pid" 2>/dev/null || true
   done
-  [ -s "$dir/displayfd" ] || { echo "desktop: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; return 1; }
+  if [ ! -s "$dir/displayfd" ]; then
+    echo "desktop: Xvfb did not start" >&2
+    cat "$dir/xvfb.log" >&2
+    return 1
+  fi
+  echo "$pid" >>"$dir/pids"
   echo ":$(tr -d '[:space:]' <"$dir/displayfd")" >"$dir/display"
   local display
   display="$(cat "$dir/display")"
@@ -67,16 +83,23 @@ start_display() {
 # and their server, then what start_display started; removes the folder.
 # Safe to call twice and from another process than the one that started it.
 stop_desktop() {
-  local dir="$1"
+  local dir="$1" pid i alive
   [ -d "$dir" ] || return 0
   if [ -d "$dir/prefix" ]; then
     WINEPREFIX="$dir/prefix" timeout 10 wineserver -k 2>/dev/null || true
     kill_by_prefix "$dir/prefix"
   fi
   if [ -f "$dir/pids" ]; then
-    local pid
+    # Asked first, so that the X server removes its socket and lock file.
     for pid in $(tac "$dir/pids"); do kill "$pid" 2>/dev/null || true; done
-    sleep 0.1
+    for i in $(seq 40); do
+      alive=""
+      for pid in $(cat "$dir/pids"); do
+        if kill -0 "$pid" 2>/dev/null; then alive=1; fi
+      done
+      if [ -z "$alive" ]; then break; fi
+      sleep 0.05
+    done
     for pid in $(cat "$dir/pids"); do kill -9 "$pid" 2>/dev/null || true; done
   fi
   rm -rf "$dir"
