@@ -1,6 +1,7 @@
 // The control strip's cell arithmetic: each control's share of the client
 // width by weight, truncated on its own, and the combo box's dropped height.
 // Pure computation on RECTs; no window is created.
+#include "app/dpi.h"
 #include "app/layout.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,15 @@ static const StripCase stripCases[] = {
     {8,  650,     {50, 50, 50, 50, 50, 200, 50, 50, 50, 50},                                       0},
 };
 
+// The figures are those of a 96-DPI layout, whatever the system's DPI.
+class StripCell : public testing::Test {
+protected:
+    void SetUp() override { SetLayoutDpi(BASE_DPI); }
+};
+
 } // namespace
 
-TEST(StripCell, WidthsByWeightAreContiguousFromTheClientLeft)
+TEST_F(StripCell, WidthsByWeightAreContiguousFromTheClientLeft)
 {
     for (const StripCase& c : stripCases) {
         SCOPED_TRACE(testing::Message() << "client left " << c.clientLeft << ", width "
@@ -51,7 +58,7 @@ TEST(StripCell, WidthsByWeightAreContiguousFromTheClientLeft)
     }
 }
 
-TEST(StripCell, ComboBoxCellIsSixStripsTallOthersOne)
+TEST_F(StripCell, ComboBoxCellIsSixStripsTallOthersOne)
 {
     for (int width : {0, 640, 650}) {
         for (size_t i = 0; i < CONTROL_COUNT; ++i) {
