@@ -33,16 +33,12 @@ static const StripCase stripCases[] = {
     {8,  650,     {50, 50, 50, 50, 50, 200, 50, 50, 50, 50},                                       0},
 };
 
-// The figures are those of a 96-DPI layout, whatever the system's DPI.
-class StripCell : public testing::Test {
-protected:
-    void SetUp() override { SetLayoutDpi(BASE_DPI); }
-};
-
 } // namespace
 
-TEST_F(StripCell, WidthsByWeightAreContiguousFromTheClientLeft)
+// The figures are those of a 96-DPI layout, whatever the system's DPI.
+TEST(StripCell, WidthsByWeightAreContiguousFromTheClientLeft)
 {
+    SetLayoutDpi(BASE_DPI);
     for (const StripCase& c : stripCases) {
         SCOPED_TRACE(testing::Message() << "client left " << c.clientLeft << ", width "
                                         << c.clientWidth);
@@ -58,8 +54,9 @@ TEST_F(StripCell, WidthsByWeightAreContiguousFromTheClientLeft)
     }
 }
 
-TEST_F(StripCell, ComboBoxCellIsSixStripsTallOthersOne)
+TEST(StripCell, ComboBoxCellIsSixStripsTallOthersOne)
 {
+    SetLayoutDpi(BASE_DPI);
     for (int width : {0, 640, 650}) {
         for (size_t i = 0; i < CONTROL_COUNT; ++i) {
             SCOPED_TRACE(testing::Message() << "width " << width << ", cell " << i << " ("
