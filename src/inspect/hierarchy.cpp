@@ -17,13 +17,13 @@ HWND listView;
 static AppState* app;
 static int columnWidths[LIST_COLUMN_COUNT];
 
-struct ColumnSpec {
+struct ListColumn {
     const char* header;
     int width; // 0: shares what the fixed columns leave
 };
 
 // clang-format off
-static const ColumnSpec listColumns[] = {
+static const ListColumn listColumns[] = {
     {"[?]クラス名",  0},
     {"HWND",         80},
     {"ウィンドウ名", 0},
@@ -46,7 +46,7 @@ void CreateHierarchyList(HWND main, AppState* state, int left, int top, int widt
     RECT client;
     GetClientRect(listView, &client);
     int fixed = SystemMetricForDpi(SM_CXVSCROLL, LayoutDpi());
-    for (const ColumnSpec& column : listColumns) fixed += Scale(column.width);
+    for (const ListColumn& column : listColumns) fixed += Scale(column.width);
     const int shared = (client.right - client.left - fixed) / 2;
     for (size_t i = 0; i < std::size(listColumns); ++i)
         columnWidths[i] = listColumns[i].width ? Scale(listColumns[i].width) : shared;

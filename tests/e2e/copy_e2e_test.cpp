@@ -25,7 +25,7 @@ const char SENTINEL[] = "before the copy";
 
 enum Win { NONE, TOP, PANEL, BUTTON, EDGE, OVER_EDGE, WIN_COUNT };
 
-struct WindowSpec {
+struct FixtureWindow {
     Win id;
     Win parent;
     const char* className;
@@ -38,7 +38,7 @@ struct WindowSpec {
 // notepad is put. A window manager keeps top-level windows on the screen, but
 // not children: one reaches past the screen's left edge.
 // clang-format off
-static const WindowSpec fixtureWindows[] = {
+static const FixtureWindow fixtureWindows[] = {
     {TOP,       NONE,  "TolvaneFixture", "コピー元の窓",                  WS_POPUP | WS_VISIBLE,                 0,                40,  260, 420, 300},
     {PANEL,     TOP,   "TolvaneFixture", "tab\there\r\nand a line break", WS_CHILD | WS_VISIBLE | WS_BORDER,     WS_EX_CLIENTEDGE, 20,  20,  360, 240},
     {BUTTON,    PANEL, "Button",         "日本語のボタン",                WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0,                40,  60,  200, 60 },
@@ -110,17 +110,17 @@ class Copy : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const WindowSpec& spec : fixtureWindows) {
-            HWND parent = spec.parent == NONE ? nullptr : windows[spec.parent];
-            if (std::string(spec.className) == "TolvaneFixture") {
-                recorders[spec.id] = fixtures.CreateRecording(spec.text, spec.style, spec.x, spec.y,
-                                                              spec.w, spec.h, parent, spec.exStyle);
-                windows[spec.id]   = recorders[spec.id]->hwnd;
+        for (const FixtureWindow& entry : fixtureWindows) {
+            HWND parent = entry.parent == NONE ? nullptr : windows[entry.parent];
+            if (std::string(entry.className) == "TolvaneFixture") {
+                recorders[entry.id] = fixtures.CreateRecording(
+                    entry.text, entry.style, entry.x, entry.y, entry.w, entry.h, parent, entry.exStyle);
+                windows[entry.id] = recorders[entry.id]->hwnd;
             } else {
-                windows[spec.id] = fixtures.Create(spec.className, spec.text, spec.style, spec.x,
-                                                   spec.y, spec.w, spec.h, parent, spec.exStyle);
+                windows[entry.id] = fixtures.Create(entry.className, entry.text, entry.style, entry.x,
+                                                    entry.y, entry.w, entry.h, parent, entry.exStyle);
             }
-            ASSERT_NE(nullptr, windows[spec.id]) << spec.text;
+            ASSERT_NE(nullptr, windows[entry.id]) << entry.text;
         }
         ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
         // Above the fixtures, wherever a window manager put it, and clear of

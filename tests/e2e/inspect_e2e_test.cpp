@@ -16,7 +16,7 @@ namespace {
 
 enum Win { NONE, BACKDROP, TOP, EDIT, PUSH, GROUP, CHECK, WIN_COUNT };
 
-struct WindowSpec {
+struct FixtureWindow {
     Win id;
     Win parent;
     const char* className;
@@ -27,7 +27,7 @@ struct WindowSpec {
 
 // Created in this order, so each child lies below the ones before it in Z
 // order: the group box covers the check box.
-static const WindowSpec fixtureWindows[] = {
+static const FixtureWindow fixtureWindows[] = {
     {BACKDROP, NONE, "TolvaneFixture", "Backdrop",        WS_POPUP | WS_VISIBLE,                   240, 260, 600, 440},
     {TOP,      NONE, "TolvaneFixture", "Inspect Fixture", WS_POPUP | WS_VISIBLE,                   320, 320, 400, 300},
     {EDIT,     TOP,  "Edit",           "edit text",       WS_CHILD | WS_VISIBLE | WS_BORDER,       0,   40,  160, 24 },
@@ -62,9 +62,9 @@ static const PointCase pointCases[] = {
     {"backdrop",         BACKDROP, 30,  30,  BACKDROP, {{BACKDROP, "0", 2}}            },
 };
 
-static const WindowSpec& SpecOf(Win id)
+static const FixtureWindow& FixtureOf(Win id)
 {
-    for (const WindowSpec& entry : fixtureWindows)
+    for (const FixtureWindow& entry : fixtureWindows)
         if (entry.id == id) return entry;
     return fixtureWindows[0];
 }
@@ -124,7 +124,7 @@ class LiveInspection : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const WindowSpec& entry : fixtureWindows) {
+        for (const FixtureWindow& entry : fixtureWindows) {
             const int x = entry.x, y = entry.y;
             if (entry.parent == NONE) {
                 recorders[entry.id] =
@@ -161,7 +161,7 @@ protected:
     {
         std::vector<std::string> lines;
         for (size_t i = 0; i < count && rows[i].window != NONE; ++i) {
-            const WindowSpec& entry = SpecOf(rows[i].window);
+            const FixtureWindow& entry = FixtureOf(rows[i].window);
             drv::ListRow row       = {entry.className, drv::HandleText(windows[rows[i].window]),
                                       answering ? entry.text : "", rows[i].index, rows[i].check};
             lines.push_back(Describe(row));
@@ -343,8 +343,8 @@ TEST_F(LiveInspection, ClicksOffTheRedPixelsReachTheWindowsBelow)
         }
         for (Win other : {TOP, BACKDROP}) {
             if (other == click.receiver) continue;
-            EXPECT_FALSE(recorders[other]->Got(WM_LBUTTONDOWN)) << SpecOf(other).text;
-            EXPECT_FALSE(recorders[other]->Got(WM_LBUTTONUP)) << SpecOf(other).text;
+            EXPECT_FALSE(recorders[other]->Got(WM_LBUTTONDOWN)) << FixtureOf(other).text;
+            EXPECT_FALSE(recorders[other]->Got(WM_LBUTTONUP)) << FixtureOf(other).text;
         }
     }
 }
