@@ -4,6 +4,7 @@
 // the window-system seam, kernel32 process queries).
 #include "app/copy_rows.h"
 
+#include "platform/system_proc.h"
 #include "platform/window_system.h"
 
 #include <commctrl.h>
@@ -66,8 +67,7 @@ struct ImageNameCache {
 
 static void InitImageNameCache(ImageNameCache* cache)
 {
-    cache->query = (QueryImageNameProc)(void (*)())GetProcAddress(GetModuleHandleA("kernel32.dll"),
-                                                                  "QueryFullProcessImageNameA");
+    cache->query = LoadedProc<QueryImageNameProc>("kernel32.dll", "QueryFullProcessImageNameA");
     cache->processId = 0;
     cache->name[0]   = '\0';
 }

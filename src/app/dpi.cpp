@@ -3,6 +3,8 @@
 // run time; without them everything follows the system DPI (gdi32).
 #include "app/dpi.h"
 
+#include "platform/system_proc.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -17,10 +19,9 @@ typedef UINT(WINAPI* DpiForWindowFn)(HWND);
 typedef int(WINAPI* MetricsForDpiFn)(int, UINT);
 typedef BOOL(WINAPI* ParametersForDpiFn)(UINT, UINT, void*, UINT, UINT);
 
-// Through the generic function type, which any function pointer converts to.
 template <typename Function> static Function User32Function(const char* name)
 {
-    return (Function)(void (*)())GetProcAddress(GetModuleHandleA("user32.dll"), name);
+    return LoadedProc<Function>("user32.dll", name);
 }
 
 int SystemDpi()

@@ -7,6 +7,7 @@
 #include "dispatch/pick_send.h"
 #include "inspect/overlay.h"
 #include "inspect/tick.h"
+#include "platform/system_proc.h"
 
 #include <cstddef>
 #include <cstring>
@@ -84,10 +85,8 @@ static void AllowTaskbarCreated()
 {
     typedef BOOL(WINAPI * MessageFilterFn)(HWND, UINT, DWORD, void*);
     const DWORD ALLOW_MESSAGE = 1; // MSGFLT_ALLOW
-    FARPROC proc = GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx");
-    if (!proc) return;
-    reinterpret_cast<MessageFilterFn>(reinterpret_cast<void*>(proc))(
-        app->mainWindow, taskbarCreatedMsg, ALLOW_MESSAGE, nullptr);
+    auto allow = LoadedProc<MessageFilterFn>("user32.dll", "ChangeWindowMessageFilterEx");
+    if (allow) allow(app->mainWindow, taskbarCreatedMsg, ALLOW_MESSAGE, nullptr);
 }
 
 void AddTrayIcon()

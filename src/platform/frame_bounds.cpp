@@ -3,6 +3,8 @@
 // time so that systems without it still start), the window rectangle otherwise.
 #include "platform/window_system.h"
 
+#include "platform/system_proc.h"
+
 #include <dwmapi.h>
 #include <cstring>
 
@@ -18,9 +20,7 @@ static GetWindowAttributeFn LoadGetWindowAttribute()
     const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
     if (length == 0 || length + sizeof name > MAX_PATH) return nullptr;
     memcpy(path + length, name, sizeof name);
-    HMODULE dwm = ::LoadLibraryA(path);
-    if (!dwm) return nullptr;
-    return (GetWindowAttributeFn)(void (*)())::GetProcAddress(dwm, "DwmGetWindowAttribute");
+    return ProcIn<GetWindowAttributeFn>(::LoadLibraryA(path), "DwmGetWindowAttribute");
 }
 
 bool DwmFrameBounds(HWND window, RECT* bounds)

@@ -3,6 +3,7 @@
 #include "platform/window_system.h"
 
 #include "app/app_state.h"
+#include "platform/system_proc.h"
 
 #include <cstring>
 
@@ -71,9 +72,8 @@ static DWORD FailureCode(DWORD_PTR status)
     const DWORD error = ::GetLastError();
     if (error != 0 || status == 0) return error;
     typedef ULONG(WINAPI * StatusToErrorFn)(LONG);
-    FARPROC proc = ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "RtlNtStatusToDosError");
-    if (!proc) return 0;
-    return reinterpret_cast<StatusToErrorFn>(reinterpret_cast<void*>(proc))((LONG)status);
+    auto toError = LoadedProc<StatusToErrorFn>("ntdll.dll", "RtlNtStatusToDosError");
+    return toError ? toError((LONG)status) : 0;
 }
 
 // Messages that carry pointers cannot be sent asynchronously to another
