@@ -464,13 +464,7 @@ TEST(OwnWindow, EveryAddressParameterIsRefusedUnlessNullIsAllowed)
     HWND main = StartInProcessMainWindow(&state);
     ASSERT_NE(nullptr, main);
 
-    WNDCLASSA targetClass     = {};
-    targetClass.lpfnWndProc   = OwnTargetProc;
-    targetClass.hInstance     = state.instance;
-    targetClass.lpszClassName = "SoundnessOwnTarget";
-    RegisterClassA(&targetClass);
-    HWND own      = CreateWindowExA(0, "SoundnessOwnTarget", "", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                    nullptr, state.instance, nullptr);
+    HWND own      = CreateInProcessTarget("SoundnessOwnTarget", OwnTargetProc);
     HWND combo    = GetDlgItem(main, IDC_MSG);
     int addressed = 0;
     for (const MessageEntry& entry : messageCatalog) {

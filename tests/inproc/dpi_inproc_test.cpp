@@ -2,6 +2,8 @@
 // frame takes for a window (through a stand-in for the desktop window
 // manager's bounds, which Wine reports as the window rectangle), and the
 // re-layout when the window is told that its DPI changed (user32, comctl32).
+#include "in_process.h"
+
 #include "app/dpi.h"
 #include "app/layout.h"
 #include "app/main_window.h"
@@ -63,19 +65,12 @@ RECT Grown(RECT r, int left, int top, int right, int bottom)
 // The real main window and its overlay, created once, the tracking timer
 // stopped so that only the tests tick. They go with the process: under Wine
 // without a window manager, destroying a shown top-level window costs seconds.
-// Unlike StartInProcessMainWindow, the window gets the exe's font, which a
-// DPI change replaces.
+// The window has the exe's font, which a DPI change replaces.
 class MainWindowEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        memset(&state, 0, sizeof state);
-        state.instance = GetModuleHandleA(nullptr);
-        InitCommonControls();
-        state.uiFont = CreateUiFont(SystemDpi());
-        RegisterMainClass(state.instance);
-        CreateMainWindow(&state);
-        KillTimer(state.mainWindow, TIMER_TRACK);
+        StartInProcessMainWindow(&state);
         PumpPending();
     }
     void TearDown() override { RemoveTrayIcon(); }

@@ -1,7 +1,9 @@
 // Creates the real main window inside a test or benchmark process
-// (comctl32 initialisation, the window class, the creation sequence).
+// (comctl32 initialisation, the UI font, the window class, the creation
+// sequence), and plain target windows of that process.
 #include "in_process.h"
 
+#include "app/dpi.h"
 #include "app/main_window.h"
 
 #include <commctrl.h>
@@ -12,8 +14,20 @@ HWND StartInProcessMainWindow(AppState* state)
     memset(state, 0, sizeof *state);
     state->instance = GetModuleHandleA(nullptr);
     InitCommonControls();
+    state->uiFont = CreateUiFont(SystemDpi());
     RegisterMainClass(state->instance);
     HWND main = CreateMainWindow(state);
     KillTimer(main, TIMER_TRACK);
     return main;
+}
+
+HWND CreateInProcessTarget(const char* className, WNDPROC procedure)
+{
+    WNDCLASSA targetClass     = {};
+    targetClass.lpfnWndProc   = procedure;
+    targetClass.hInstance     = GetModuleHandleA(nullptr);
+    targetClass.lpszClassName = className;
+    RegisterClassA(&targetClass);
+    return CreateWindowExA(0, className, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           targetClass.hInstance, nullptr);
 }

@@ -5,7 +5,12 @@
 
 #include "app/app_state.h"
 
-// Zero-fills the state, creates the main window (with its overlay and tray
-// icon) as the exe's start-up does, and stops its tracking timer so that the
-// caller decides when a refresh runs. Returns the main window.
+// Zero-fills the state, creates the UI font and the main window (with its
+// overlay and tray icon) as the exe's start-up does, and stops its tracking
+// timer so that the caller decides when a refresh runs. Returns the main
+// window.
 HWND StartInProcessMainWindow(AppState* state);
+
+// A hidden popup of this process, of a class of its own with the given window
+// procedure: a target for messages sent to a window of the tool's process.
+HWND CreateInProcessTarget(const char* className, WNDPROC procedure);

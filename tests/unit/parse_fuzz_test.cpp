@@ -126,13 +126,7 @@ TEST(ParseFuzz, LongFieldTextsReachTheTargetAsParsedFromTheFirst259Bytes)
     HWND main = StartInProcessMainWindow(&state);
     ASSERT_NE(nullptr, main);
 
-    WNDCLASSA targetClass     = {};
-    targetClass.lpfnWndProc   = TargetProc;
-    targetClass.hInstance     = state.instance;
-    targetClass.lpszClassName = "ParseFuzzTarget";
-    RegisterClassA(&targetClass);
-    HWND target = CreateWindowExA(0, "ParseFuzzTarget", "", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, state.instance, nullptr);
+    HWND target = CreateInProcessTarget("ParseFuzzTarget", TargetProc);
     SendMessageA(GetDlgItem(main, IDC_MSG), CB_SELECTSTRING, (WPARAM)-1, (LPARAM) "WM_APP");
     HWND wField = GetDlgItem(main, IDC_WPARAM), lField = GetDlgItem(main, IDC_LPARAM);
 
