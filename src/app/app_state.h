@@ -67,3 +67,6 @@ struct AppState {
 // printf-style formatting into a FIELD_LEN buffer; output that would not fit
 // is cut at FIELD_LEN - 1 bytes and always NUL-terminated.
 void FormatField(char* buffer, const char* format, ...);
+// The same into a buffer of `size` bytes (at least 1); returns the length
+// written, at most size - 1.
+size_t FormatText(char* buffer, size_t size, const char* format, ...);

@@ -8,7 +8,6 @@
 #include "platform/window_system.h"
 
 #include <commctrl.h>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,10 +102,10 @@ static void FormatCurrentFields(HWND window, ImageNameCache* cache, char* fields
     RECT rect;
     const DWORD threadId = ws::GetWindowThreadAndProcess(window, &processId);
     if (threadId == 0 || !ws::GetWindowRect(window, &rect)) {
-        snprintf(fields, size, "\t\t\t\t\t");
+        FormatText(fields, size, "\t\t\t\t\t");
         return;
     }
-    snprintf(fields, size, "%ld,%ld,%ld,%ld\t0x%08lx\t0x%08lx\t%lu\t%lu\t%s", rect.left, rect.top,
+    FormatText(fields, size, "%ld,%ld,%ld,%ld\t0x%08lx\t0x%08lx\t%lu\t%lu\t%s", rect.left, rect.top,
              rect.right, rect.bottom, (unsigned long)ws::GetStyle(window),
              (unsigned long)ws::GetExStyle(window), processId, threadId,
              ImageNameOf(cache, processId));
@@ -137,10 +136,9 @@ static HGLOBAL FormatListRows(HWND list, int count)
         const HWND window = (HWND)(UINT_PTR)strtoul(row.handle, nullptr, 16);
         char current[LINE_LEN];
         FormatCurrentFields(window, &cache, current, sizeof current);
-        const int written =
-            snprintf(text + length, LINE_LEN, "%s\t%s\t%s\t%s\t%s\t%s\r\n", row.className,
-                     row.handle, row.text, row.index, row.focus ? "*" : "", current);
-        if (written > 0) length += (size_t)written < LINE_LEN ? (size_t)written : LINE_LEN - 1;
+        length += FormatText(text + length, LINE_LEN, "%s\t%s\t%s\t%s\t%s\t%s\r\n",
+                             row.className, row.handle, row.text, row.index,
+                             row.focus ? "*" : "", current);
     }
     GlobalUnlock(block);
     HGLOBAL fitted = GlobalReAlloc(block, length + 1, GMEM_MOVEABLE);
