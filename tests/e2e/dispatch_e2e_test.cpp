@@ -497,7 +497,10 @@ TEST_F(ModalTarget, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
     Pump(600);
     EXPECT_EQ("", tool.StatusText()) << "the tool ticked while the send waited";
 
-    // The box took the foreground; the user brings the tool back and presses Esc.
+    // The box took the foreground. The system brings the tool back (as on
+    // Alt+Tab: the activation reaches the waiting tool as sent messages; a
+    // click on it would wait in its queue with the other input), and the
+    // user presses Esc.
     SetForegroundWindow(tool.Main());
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000));
     PressKey(VK_ESCAPE);
