@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -207,29 +206,43 @@ POINT CentreOf(HWND window)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// How long posted input waits: EM_SETSEL posted to the wParam field, whose
-// new selection shows once the tool's thread has taken it from its queue.
-// A sent EM_GETSEL is answered even while a tick waits for a window's text.
+// How long posted input waits: EM_SETSEL posted to the wParam field on a
+// fixed schedule, whatever the tool is doing, each with a caret of its own;
+// a sent EM_GETSEL, answered even while a tick waits for a window's text,
+// shows which posts the tool's thread has taken from its queue (in order).
+constexpr DWORD postEveryMs = 37; // no divisor of the tick's interval
+constexpr int carets        = 99; // more than the posts a tick can hold up
+
 std::vector<double> PostedInputLatencies(HWND main, double seconds)
 {
-    HWND field       = GetDlgItem(main, 1154);
+    HWND field = GetDlgItem(main, 1154);
+    char text[carets + 2];
+    memset(text, 'x', carets + 1);
+    text[carets + 1] = '\0';
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(field, WM_SETTEXT, 0, (LPARAM) "0123456789", SMTO_NORMAL, 10000, &result);
-    std::minstd_rand random(1);
-    std::vector<double> latencies;
-    const double end = Now() + seconds;
-    for (int sample = 0; Now() < end || latencies.size() < 10; ++sample) {
-        Sleep(random() % 250); // anywhere in the tick's cycle
-        const int caret     = 1 + sample % 9;
-        const double posted = Now();
-        PostMessageA(field, EM_SETSEL, caret, caret);
-        for (;;) {
-            DWORD_PTR selection = 0;
-            SendMessageTimeoutA(field, EM_GETSEL, 0, 0, SMTO_NORMAL, 10000, &selection);
-            if (LOWORD(selection) == caret) break;
-            Sleep(1);
+    SendMessageTimeoutA(field, WM_SETTEXT, 0, (LPARAM)text, SMTO_NORMAL, 10000, &result);
+    SendMessageTimeoutA(field, EM_SETSEL, 0, 0, SMTO_NORMAL, 10000, &result);
+
+    std::vector<double> posted, latencies;
+    const double start = Now();
+    while (Now() - start < seconds || latencies.size() < posted.size()) {
+        const double now = Now();
+        if (now - start < seconds && (now - start) * 1000 >= posted.size() * postEveryMs) {
+            const int caret = 1 + (int)posted.size() % carets;
+            PostMessageA(field, EM_SETSEL, caret, caret);
+            posted.push_back(now);
         }
-        latencies.push_back((Now() - posted) * 1000);
+        DWORD_PTR selection = 0;
+        SendMessageTimeoutA(field, EM_GETSEL, 0, 0, SMTO_NORMAL, 10000, &selection);
+        // The latest post taken has this caret; every post before it is taken too.
+        for (size_t i = posted.size(); i > latencies.size(); --i) {
+            if (1 + (int)(i - 1) % carets != (int)LOWORD(selection)) continue;
+            const double taken = Now();
+            while (latencies.size() < i)
+                latencies.push_back((taken - posted[latencies.size()]) * 1000);
+            break;
+        }
+        Sleep(2);
     }
     return latencies;
 }
