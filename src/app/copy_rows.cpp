@@ -1,8 +1,7 @@
 // Copies the rows the hierarchy list shows onto the clipboard as tab-separated
 // text, each with its window's rectangle, styles, ids and process image name
 // read at the moment of the copy (user32 clipboard and window queries through
-// the window-system seam, kernel32 process queries and the thread that does
-// the clipboard session).
+// the window-system seam; kernel32 process queries and the session's thread).
 #include "app/copy_rows.h"
 
 #include "platform/system_proc.h"

@@ -1,9 +1,10 @@
-// CPU and input latency of the real Tolvane.exe while it sits open, for
-// tools/bench.sh, which starts the tool and then this program with the Linux
-// process ids of the tool, the Wine server and the X server. The windows the
-// tool inspects live on threads of this process: the benchmark's typical
-// dialog and wide tree, and a chain of windows that answer WM_GETTEXT only
-// after a while. CPU time comes from /proc/PID/stat (through Wine's Z: drive).
+// CPU and posted-input latency of the real Tolvane.exe while it sits open,
+// for tools/bench.sh: fixture windows on threads of this process, the cursor
+// rested on them, CPU times read from /proc/PID/stat through Wine's Z: drive
+// (user32 windows and messages, kernel32 files).
+//
+// Arguments: the Linux process ids of the tool (started by the script), the
+// Wine server and the X server, and the seconds each measurement lasts.
 // Prints one line per situation: "cpu KEY TOOL SERVER X" in per cent of one
 // core, and "latency KEY P50 P90 SAMPLES" in milliseconds.
 #include "bench_trees.h"
