@@ -244,10 +244,12 @@ static DWORD WINAPI RunClipboardSession(void* param)
             EmptyClipboard();
             put = SetClipboardData(CF_TEXT, session->text) != nullptr;
             if (put) session->text = nullptr;
-            if (session->unicode && SetClipboardData(CF_UNICODETEXT, session->unicode))
-                session->unicode = nullptr;
-            else if (session->unicode)
-                put = false;
+            if (session->unicode) {
+                if (SetClipboardData(CF_UNICODETEXT, session->unicode))
+                    session->unicode = nullptr;
+                else
+                    put = false;
+            }
         }
         CloseClipboard();
     }
