@@ -4,6 +4,7 @@
 #include "inspect/tick.h"
 
 #include "app/layout.h"
+#include "app/tool_text.h"
 #include "inspect/hierarchy.h"
 #include "inspect/overlay.h"
 #include "platform/window_system.h"
@@ -52,7 +53,7 @@ static void InspectPoint()
     char status[FIELD_LEN];
     FormatField(status, "CursorPos X=%d,Y=%d  更新間隔=%s", (int)app->point.x, (int)app->point.y,
                 intervalLabels[app->intervalIndex]);
-    SetWindowTextA(statusBar, status);
+    SetToolText(statusBar, status);
     if (app->mainVisibility == ID_MAIN_SHOW) RepaintOverlay(RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
