@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tolvane on Debian needs: the MinGW-w64
 # cross compiler, CMake, Wine (32-bit), a virtual X display with a window
-# manager, the Japanese, English and Korean locales, the Japanese font, Python and clang for the checks.
+# manager, the Japanese, English and Korean locales, the Japanese font, Python
+# and clang for the checks.
 # Idempotent: does nothing when everything is present.
 set -euo pipefail
 

@@ -2,10 +2,11 @@
 # Runs one Windows test program, for one CTest case, on a desktop of its own:
 # its own X display with a window manager (TOLVANE_DESKTOP: managed, the
 # default; tray, with a system tray; bare, none), its own copy of the template
-# Wine prefix and so its own wineserver. Cases can then run in parallel
-# without seeing each other's cursor, focus or windows. When the case ends, by
-# itself or because CTest stopped it, everything it started is ended: a reaper
-# outside CTest's process tree cleans up after a killed case.
+# Wine prefix of its locale (TOLVANE_LANG, Japanese by default) and so its own
+# wineserver. Cases can then run in parallel without seeing each other's
+# cursor, focus or windows. When the case ends, by itself or because CTest
+# stopped it, everything it started is ended: a reaper outside CTest's process
+# tree cleans up after a killed case.
 #
 # Listing the cases of a program (--gtest_list_tests) needs no desktop: it
 # runs in a listing prefix of its own whose server stays up between calls.
