@@ -148,18 +148,19 @@ static HGLOBAL FormatListRows(HWND list, int count)
 
 // The same text in the system's ANSI code page, where a character it does not
 // hold becomes the code page's default character (no look-alike in its place);
-// null when that fails.
+// null when that fails. A system whose ANSI code page is UTF-8 holds every
+// character, and its conversion takes no such flag.
 static HGLOBAL ToAnsiText(HGLOBAL unicodeBlock)
 {
     const WCHAR* wide = (const WCHAR*)GlobalLock(unicodeBlock);
     if (!wide) return nullptr;
-    HGLOBAL block = nullptr;
-    const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    HGLOBAL block     = nullptr;
+    const int length  = WideCharToMultiByte(CP_ACP, flags, wide, -1, nullptr, 0, nullptr, nullptr);
     if (length > 0) block = GlobalAlloc(GMEM_MOVEABLE, (size_t)length);
     char* ansi = block ? (char*)GlobalLock(block) : nullptr;
     if (ansi) {
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, ansi, length, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, flags, wide, -1, ansi, length, nullptr, nullptr);
         GlobalUnlock(block);
     } else if (block) {
         GlobalFree(block);
