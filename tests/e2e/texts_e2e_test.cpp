@@ -40,8 +40,8 @@ void ExpectRunsInItsLocale()
         {"en_US.UTF-8", 1252},
         {"ko_KR.UTF-8", 949},
     };
-    char name[64] = "";
-    if (!GetEnvironmentVariableA("TOLVANE_LANG", name, sizeof name)) return;
+    char name[64] = "ja_JP.UTF-8"; // without TOLVANE_LANG cases run in Japanese
+    GetEnvironmentVariableA("TOLVANE_LANG", name, sizeof name);
     for (const Locale& locale : locales)
         if (strcmp(locale.name, name) == 0) {
             EXPECT_EQ(locale.codePage, GetACP()) << "ANSI code page under " << name;
