@@ -66,7 +66,7 @@ struct ImageNameCache {
 
 static void InitImageNameCache(ImageNameCache* cache)
 {
-    cache->query = LoadedProc<QueryImageNameProc>("kernel32.dll", "QueryFullProcessImageNameA");
+    cache->query     = LoadedProc<QueryImageNameProc>("kernel32.dll", "QueryFullProcessImageNameA");
     cache->processId = 0;
     cache->name[0]   = '\0';
 }
@@ -106,9 +106,9 @@ static void FormatCurrentFields(HWND window, ImageNameCache* cache, char* fields
         return;
     }
     FormatText(fields, size, "%ld,%ld,%ld,%ld\t0x%08lx\t0x%08lx\t%lu\t%lu\t%s", rect.left, rect.top,
-             rect.right, rect.bottom, (unsigned long)ws::GetStyle(window),
-             (unsigned long)ws::GetExStyle(window), processId, threadId,
-             ImageNameOf(cache, processId));
+               rect.right, rect.bottom, (unsigned long)ws::GetStyle(window),
+               (unsigned long)ws::GetExStyle(window), processId, threadId,
+               ImageNameOf(cache, processId));
 }
 
 // The header and one line for each of the list's `count` rows, NUL-terminated,
@@ -136,9 +136,8 @@ static HGLOBAL FormatListRows(HWND list, int count)
         const HWND window = (HWND)(UINT_PTR)strtoul(row.handle, nullptr, 16);
         char current[LINE_LEN];
         FormatCurrentFields(window, &cache, current, sizeof current);
-        length += FormatText(text + length, LINE_LEN, "%s\t%s\t%s\t%s\t%s\t%s\r\n",
-                             row.className, row.handle, row.text, row.index,
-                             row.focus ? "*" : "", current);
+        length += FormatText(text + length, LINE_LEN, "%s\t%s\t%s\t%s\t%s\t%s\r\n", row.className,
+                             row.handle, row.text, row.index, row.focus ? "*" : "", current);
     }
     GlobalUnlock(block);
     HGLOBAL fitted = GlobalReAlloc(block, length + 1, GMEM_MOVEABLE);
