@@ -12,6 +12,7 @@
 #include "inspect/class_cache.h"
 #include "inspect/hierarchy.h"
 #include "inspect/tick.h"
+#include "thread_settle.h"
 
 #include <commctrl.h>
 #include <algorithm>
@@ -457,5 +458,6 @@ int main(int argc, char** argv)
 
     SendMessageA(main, WM_CLOSE, 0, 0);
     Pump();
+    WaitForThreadsToSettle();
     return stable ? 0 : 1;
 }
