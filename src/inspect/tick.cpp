@@ -4,11 +4,12 @@
 #include "inspect/tick.h"
 
 #include "app/layout.h"
+#include "app/tool_text.h"
 #include "inspect/hierarchy.h"
 #include "inspect/overlay.h"
 #include "platform/window_system.h"
 
-#include <cstring>
+#include <cwchar>
 #include <iterator>
 
 const int32_t intervalMs[]      = {250, 500, 1000};
@@ -43,10 +44,11 @@ static HWND FocusWindowOf(HWND hit)
 // redrawn, only when the text it shows differs.
 static void ShowStatus(const char* text)
 {
-    char shown[FIELD_LEN];
-    shown[0] = '\0';
-    GetWindowTextA(statusBar, shown, FIELD_LEN);
-    if (strcmp(shown, text) != 0) SetWindowTextA(statusBar, text);
+    WCHAR next[FIELD_LEN], shown[FIELD_LEN];
+    WidenToolText(text, next, FIELD_LEN);
+    shown[0] = 0;
+    GetWindowTextW(statusBar, shown, FIELD_LEN);
+    if (wcscmp(shown, next) != 0) SetWindowTextW(statusBar, next);
 }
 
 static void InspectPoint()

@@ -12,30 +12,35 @@ static_assert(sizeof(GUITHREADINFO) == 48, "GUITHREADINFO is 48 bytes on this pl
 
 namespace ws {
 
-void GetClassName(HWND window, char* buffer)
+void GetClassName(HWND window, WCHAR* buffer)
 {
-    buffer[0] = '\0';
-    if (::GetClassNameA(window, buffer, FIELD_LEN) == 0) buffer[0] = '\0';
+    buffer[0] = L'\0';
+    if (::GetClassNameW(window, buffer, FIELD_LEN) == 0) buffer[0] = L'\0';
 }
 
 // A send to another thread of this process passes the buffer unmarshalled; if
 // it times out, that thread may still write the text later. It then lands in
 // this scratch buffer, never in a caller's stack frame.
-static char textScratch[FIELD_LEN];
+static WCHAR textScratch[FIELD_LEN];
 
-bool GetWindowText(HWND window, char* buffer)
+static bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+bool GetWindowText(HWND window, WCHAR* buffer)
 {
-    buffer[0]        = '\0';
-    textScratch[0]   = '\0';
+    buffer[0]        = L'\0';
+    textScratch[0]   = L'\0';
     DWORD_PTR length = 0;
     ::SetLastError(0);
-    // The text is taken from the buffer, as a plain SendMessageA caller would.
-    LRESULT answered = ::SendMessageTimeoutA(window, WM_GETTEXT, FIELD_LEN, (LPARAM)textScratch,
+    // The text is taken from the buffer, as a plain SendMessageW caller would.
+    LRESULT answered = ::SendMessageTimeoutW(window, WM_GETTEXT, FIELD_LEN, (LPARAM)textScratch,
                                              SMTO_ABORTIFHUNG, textTimeoutMs, &length);
     if (answered == 0) return ::GetLastError() != ERROR_TIMEOUT;
-    size_t copied = strnlen(textScratch, FIELD_LEN - 1);
-    memcpy(buffer, textScratch, copied);
-    buffer[copied] = '\0';
+    size_t copied = 0;
+    while (copied < FIELD_LEN - 1 && textScratch[copied]) ++copied;
+    // A text cut at the buffer's end may end with the first half of a pair.
+    if (copied == FIELD_LEN - 1 && IsHighSurrogate(textScratch[copied - 1])) copied -= 1;
+    memcpy(buffer, textScratch, copied * sizeof(WCHAR));
+    buffer[copied] = L'\0';
     return true;
 }
 
