@@ -1,7 +1,8 @@
 // Fills the hierarchy list view for AppState.point: the picked window (after
 // the see-through rule), its visible descendants under the point in reverse
-// visiting order, then its ancestors. Queries foreign windows only through the
-// window-system seam; talks to its own list view (comctl32) directly.
+// visiting order, then its ancestors; every text read first, within a budget,
+// then only the cells that differ written. Queries foreign windows only
+// through the window-system seam; talks to its own list view (comctl32).
 #include "inspect/hierarchy.h"
 
 #include "app/dpi.h"
@@ -120,6 +121,7 @@ template <typename Item> struct ReusableList {
         return items[count++];
     }
     void clear() { count = 0; }
+    void truncate(size_t kept) { count = kept; }
     size_t size() const { return count; }
     Item* begin() { return items; }
     Item* end() { return items + count; }
@@ -319,71 +321,283 @@ static void CollectRows(HWND hit)
     if (visited.size() == 0) Visit(hit, className, -1); // the tree changed under the pass
 }
 
-static void SetSubItem(int index, int subItem, WCHAR* text)
+// --- the rows of one refresh, texts and all -----------------------------------
+
+enum Column { COLUMN_CLASS, COLUMN_HANDLE, COLUMN_TEXT, COLUMN_INDEX };
+
+struct BuiltRow {
+    HWND window;
+    DWORD thread;
+    DWORD textAge; // since the text shown was read; MAXDWORD when none is kept
+    UINT check;    // the state image: checked for the focus window
+    WCHAR cells[LIST_COLUMN_COUNT][FIELD_LEN];
+};
+
+// Top to bottom, as the list is to show them.
+static ReusableList<BuiltRow> built;
+
+static void BuildRow(const Row& row)
 {
-    LVITEMW item    = {};
-    item.mask       = LVIF_TEXT;
-    item.iItem      = index;
-    item.iSubItem   = subItem;
-    item.pszText    = text;
-    item.cchTextMax = FIELD_LEN;
-    SendMessageA(listView, LVM_SETITEMW, 0, (LPARAM)&item);
+    BuiltRow& next = built.emplace_back();
+    next.window    = row.window;
+    next.thread    = ws::GetWindowThread(row.window);
+    next.textAge   = MAXDWORD;
+    next.check     = INDEXTOSTATEIMAGEMASK(row.window == app->focusWindow ? 2 : 1);
+    memcpy(next.cells[COLUMN_CLASS], row.className, sizeof next.cells[COLUMN_CLASS]);
+    FormatWideText(next.cells[COLUMN_HANDLE], FIELD_LEN, L"0x%08x", (unsigned)(UINT_PTR)row.window);
+    next.cells[COLUMN_TEXT][0] = L'\0';
+    FormatWideText(next.cells[COLUMN_INDEX], FIELD_LEN, L"%d", row.count);
 }
 
-// A window that stops answering costs one text timeout per refresh: further
-// rows of the same thread are shown without text until the next refresh.
-static DWORD silentThread;
+// The texts of one refresh share a budget, so that programs slow to answer
+// hold the tool's own input up by at most that much per tick. 100 ms keeps
+// posted input under the 150 ms a user still feels as immediate even when it
+// arrives just as a tick starts, and it is what one window that stopped
+// answering cost a tick before (the single text timeout). A healthy window
+// answers within a millisecond, under Wine on a busy machine too; a thread
+// that took longer than 30 ms is busy elsewhere, and its further rows wait for
+// a later refresh instead of spending the budget one by one: three such
+// programs still get a read each within one budget. A row whose text is not
+// read shows the one last read for its window within 8 s: the rows of one slow
+// thread are read one a refresh, and twenty of them (a deep dialog of a busy
+// program) take about 7 s to go round at the default interval.
+constexpr DWORD textBudgetMs = 100;
+constexpr DWORD slowTextMs   = 30;
+constexpr DWORD textKeptMs   = 8000;
+static_assert(slowTextMs * 3 < textBudgetMs, "three slow programs fit one budget");
 
-static void ReadRowText(HWND window, WCHAR* text)
+struct KeptText {
+    HWND window;
+    DWORD readAt; // GetTickCount
+    WCHAR text[FIELD_LEN];
+};
+
+static ReusableList<KeptText> keptTexts;
+
+static void ForgetOldTexts(DWORD now)
 {
-    text[0] = L'\0';
-    if (silentThread && ws::GetWindowThread(window) == silentThread) return;
-    if (!ws::GetWindowText(window, text)) silentThread = ws::GetWindowThread(window);
+    size_t kept = 0;
+    for (KeptText& entry : keptTexts) {
+        if (now - entry.readAt > textKeptMs) continue;
+        if (&entry != &keptTexts.items[kept]) memcpy(&keptTexts.items[kept], &entry, sizeof entry);
+        kept += 1;
+    }
+    keptTexts.truncate(kept);
 }
 
-// The row is a copy: reading its text handles messages that other threads
-// send, and the storage it came from must not be followed across that.
-static void AddWindowRow(const Row row, int index)
+static KeptText* KeptTextOf(HWND window)
 {
-    WCHAR handleText[FIELD_LEN], windowText[FIELD_LEN], indexText[FIELD_LEN];
-    WCHAR className[FIELD_LEN];
-    memcpy(className, row.className, sizeof className);
-    FormatWideText(handleText, FIELD_LEN, L"0x%08x", (unsigned)(UINT_PTR)row.window);
-    ReadRowText(row.window, windowText);
-    FormatWideText(indexText, FIELD_LEN, L"%d", row.count);
-    if (!ws::IsWindow(row.window)) return; // gone while being read: list only what is there
+    for (KeptText& entry : keptTexts)
+        if (entry.window == window) return &entry;
+    return nullptr;
+}
 
-    LVITEMW item    = {};
-    item.mask       = LVIF_TEXT;
-    item.iItem      = index;
-    item.pszText    = className;
-    item.cchTextMax = FIELD_LEN;
-    item.state      = INDEXTOSTATEIMAGEMASK(row.window == app->focusWindow ? 2 : 1);
-    item.stateMask  = LVIS_STATEIMAGEMASK;
-    int inserted    = (int)SendMessageA(listView, LVM_INSERTITEMW, 0, (LPARAM)&item);
-    if (inserted < 0) return;
-    SendMessageA(listView, LVM_SETITEMSTATE, inserted, (LPARAM)&item);
-    SetSubItem(inserted, 1, handleText);
-    SetSubItem(inserted, 2, windowText);
-    SetSubItem(inserted, 3, indexText);
+static void KeepText(HWND window, const WCHAR* text)
+{
+    KeptText* entry = KeptTextOf(window);
+    if (!entry) {
+        entry         = &keptTexts.emplace_back();
+        entry->window = window;
+    }
+    entry->readAt = GetTickCount();
+    memcpy(entry->text, text, sizeof entry->text);
+}
+
+static bool Holds(ReusableList<DWORD>& threads, DWORD thread)
+{
+    for (DWORD id : threads)
+        if (id == thread) return true;
+    return false;
+}
+
+// The threads found slow in this refresh, and in the one before.
+static ReusableList<DWORD> slowThreads, slowBefore;
+
+// Rows of threads that were slow in the refresh before are read last, so that
+// they cannot spend the budget of the healthy ones; among equals, the text
+// read longest ago (or never) first, so that the rows of a slow thread take
+// turns.
+static bool ReadFirst(const BuiltRow& a, const BuiltRow& b)
+{
+    const bool aSlow = Holds(slowBefore, a.thread), bSlow = Holds(slowBefore, b.thread);
+    if (aSlow != bSlow) return bSlow;
+    return a.textAge > b.textAge;
+}
+
+static ReusableList<size_t> readOrder;
+
+static void OrderReads()
+{
+    readOrder.clear();
+    for (size_t i = 0; i < built.size(); ++i) {
+        size_t at = readOrder.size();
+        readOrder.emplace_back();
+        for (; at > 0 && ReadFirst(built.items[i], built.items[readOrder.items[at - 1]]); --at)
+            readOrder.items[at] = readOrder.items[at - 1];
+        readOrder.items[at] = i;
+    }
+}
+
+static LARGE_INTEGER Now()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now;
+}
+
+// In floating point: a 64-bit integer division would bring in the runtime's
+// helper and its unwind tables.
+static DWORD MsSince(LARGE_INTEGER start)
+{
+    static double msPerCount;
+    if (msPerCount == 0) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        msPerCount = 1000.0 / (double)frequency.QuadPart;
+    }
+    return (DWORD)(LONG)((double)(Now().QuadPart - start.QuadPart) * msPerCount);
+}
+
+// Each read handles the messages other threads send meanwhile; the rows are
+// reached by index after it, and the list is not touched until all are read.
+static void ReadRowTexts()
+{
+    const DWORD now = GetTickCount();
+    ForgetOldTexts(now);
+    for (BuiltRow& row : built) {
+        const KeptText* kept = KeptTextOf(row.window);
+        if (!kept) continue;
+        row.textAge = now - kept->readAt;
+        memcpy(row.cells[COLUMN_TEXT], kept->text, sizeof row.cells[COLUMN_TEXT]);
+    }
+    OrderReads();
+
+    slowThreads.clear();
+    const LARGE_INTEGER start = Now();
+    for (size_t next = 0; next < readOrder.size(); ++next) {
+        const size_t index = readOrder.items[next];
+        const HWND window  = built.items[index].window;
+        const DWORD thread = built.items[index].thread;
+        const DWORD spent  = MsSince(start);
+        if (spent >= textBudgetMs || Holds(slowThreads, thread)) continue;
+        WCHAR text[FIELD_LEN];
+        const LARGE_INTEGER sent = Now();
+        const bool answered      = ws::GetWindowText(window, text, textBudgetMs - spent);
+        if (!answered || MsSince(sent) > slowTextMs) slowThreads.emplace_back() = thread;
+        if (!answered) continue;
+        memcpy(built.items[index].cells[COLUMN_TEXT], text, sizeof text);
+        KeepText(window, text);
+    }
+    slowBefore.clear();
+    for (DWORD thread : slowThreads) slowBefore.emplace_back() = thread;
+}
+
+// A window gone while the texts were read is not listed: the list shows only
+// what is there.
+static void DropVanishedRows()
+{
+    size_t kept = 0;
+    for (BuiltRow& row : built) {
+        if (!ws::IsWindow(row.window)) continue;
+        if (&row != &built.items[kept]) memcpy(&built.items[kept], &row, sizeof row);
+        kept += 1;
+    }
+    built.truncate(kept);
+}
+
+// --- the list view ----------------------------------------------------------------
+
+// Every state of a row that a reader can see; a row shows its check box alone.
+constexpr UINT ROW_STATES =
+    LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT | LVIS_DROPHILITED;
+
+static void GetCell(int item, int column, WCHAR* text)
+{
+    text[0]         = L'\0';
+    LVITEMW cell    = {};
+    cell.iSubItem   = column;
+    cell.pszText    = text;
+    cell.cchTextMax = FIELD_LEN;
+    SendMessageA(listView, LVM_GETITEMTEXTW, item, (LPARAM)&cell);
+}
+
+static void SetCell(int item, int column, WCHAR* text)
+{
+    LVITEMW cell    = {};
+    cell.mask       = LVIF_TEXT;
+    cell.iItem      = item;
+    cell.iSubItem   = column;
+    cell.pszText    = text;
+    cell.cchTextMax = FIELD_LEN;
+    SendMessageA(listView, LVM_SETITEMW, 0, (LPARAM)&cell);
+}
+
+static bool ShowsWindowOf(int item, const BuiltRow& row)
+{
+    WCHAR handle[FIELD_LEN];
+    GetCell(item, COLUMN_HANDLE, handle);
+    return wcscmp(handle, row.cells[COLUMN_HANDLE]) == 0;
+}
+
+static void InsertRow(int item, BuiltRow& row)
+{
+    LVITEMW inserted    = {};
+    inserted.mask       = LVIF_TEXT;
+    inserted.iItem      = item;
+    inserted.pszText    = row.cells[COLUMN_CLASS];
+    inserted.cchTextMax = FIELD_LEN;
+    SendMessageA(listView, LVM_INSERTITEMW, 0, (LPARAM)&inserted);
+}
+
+// Each cell is written only when it differs: the list view then repaints
+// only what changed.
+static void UpdateRow(int item, BuiltRow& row)
+{
+    for (int column = 0; column < LIST_COLUMN_COUNT; ++column) {
+        WCHAR shown[FIELD_LEN];
+        GetCell(item, column, shown);
+        if (wcscmp(shown, row.cells[column]) != 0) SetCell(item, column, row.cells[column]);
+    }
+    if ((UINT)SendMessageA(listView, LVM_GETITEMSTATE, item, ROW_STATES) == row.check) return;
+    LVITEMW state   = {};
+    state.state     = row.check;
+    state.stateMask = ROW_STATES;
+    SendMessageA(listView, LVM_SETITEMSTATE, item, (LPARAM)&state);
+}
+
+// The list becomes the built rows with no send to another thread on the way:
+// a reader, whom the tool answers only while it waits for a send of its own or
+// for its queue, sees the whole list of one refresh or of the next. Rows that
+// show the same windows at the top and at the bottom stay; between them, rows
+// are rewritten in place, and only the surplus is deleted or inserted.
+static void ShowRows()
+{
+    const int want  = (int)built.size();
+    const int shown = (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0);
+    int bottom      = 0;
+    while (bottom < shown && bottom < want &&
+           ShowsWindowOf(shown - 1 - bottom, built.items[want - 1 - bottom]))
+        bottom += 1;
+    int top = 0;
+    while (top < shown - bottom && top < want - bottom && ShowsWindowOf(top, built.items[top]))
+        top += 1;
+    const int rewritten = (shown < want ? shown : want) - bottom - top;
+    for (int surplus = shown - bottom - top - rewritten; surplus > 0; --surplus)
+        SendMessageA(listView, LVM_DELETEITEM, top + rewritten, 0);
+    for (int item = top + rewritten; item < want - bottom; ++item)
+        InsertRow(item, built.items[item]);
+    for (int item = 0; item < want; ++item) UpdateRow(item, built.items[item]);
 }
 
 void RefreshHierarchy(HWND hit)
 {
-    // Wine's list view asks for a repaint of every inserted or changed row,
-    // which costs more than all the rest for a few dozen rows; the list is
-    // drawn once, complete. Not every list view repaints when redrawing is
-    // turned back on, hence the explicit invalidation.
-    SendMessageA(listView, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0);
     BeginClassPass();
     CollectRows(hit);
     EndClassPass();
-    silentThread = 0;
-    for (size_t i = visited.size(); i-- > 0;)
-        AddWindowRow(visited.items[i], (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
-    for (size_t i = 0; i < ancestors.size(); ++i)
-        AddWindowRow(ancestors.items[i], (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0));
-    SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(listView, nullptr, TRUE);
+    built.clear();
+    for (size_t i = visited.size(); i-- > 0;) BuildRow(visited.items[i]);
+    for (const Row& row : ancestors) BuildRow(row);
+    ReadRowTexts();
+    DropVanishedRows();
+    ShowRows();
 }

@@ -25,15 +25,17 @@ static WCHAR textScratch[FIELD_LEN];
 
 static bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-bool GetWindowText(HWND window, WCHAR* buffer)
+bool GetWindowText(HWND window, WCHAR* buffer, UINT timeoutMs)
 {
     buffer[0]        = L'\0';
     textScratch[0]   = L'\0';
     DWORD_PTR length = 0;
+    // A timeout of 0 would wait for a hung window without bound.
+    if (timeoutMs == 0) timeoutMs = 1;
     ::SetLastError(0);
     // The text is taken from the buffer, as a plain SendMessageW caller would.
     LRESULT answered = ::SendMessageTimeoutW(window, WM_GETTEXT, FIELD_LEN, (LPARAM)textScratch,
-                                             SMTO_ABORTIFHUNG, textTimeoutMs, &length);
+                                             SMTO_ABORTIFHUNG, timeoutMs, &length);
     if (answered == 0) return ::GetLastError() != ERROR_TIMEOUT;
     size_t copied = 0;
     while (copied < FIELD_LEN - 1 && textScratch[copied]) ++copied;

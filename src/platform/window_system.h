@@ -31,9 +31,8 @@ void GetClassName(HWND window, WCHAR* buffer);
 
 // Window text by WM_GETTEXT into a FIELD_LEN buffer, at most FIELD_LEN - 1
 // units and never half of a surrogate pair; empty when the window is gone or
-// does not answer within textTimeoutMs. Returns false on a timeout.
-bool GetWindowText(HWND window, WCHAR* buffer);
-constexpr UINT textTimeoutMs = 100;
+// does not answer within timeoutMs. Returns false on a timeout.
+bool GetWindowText(HWND window, WCHAR* buffer, UINT timeoutMs);
 
 inline BOOL GetWindowRect(HWND window, RECT* rect) { return ::GetWindowRect(window, rect); }
 

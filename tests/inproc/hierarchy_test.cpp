@@ -22,19 +22,20 @@ namespace {
 
 struct Row {
     std::string className, handle, text, index;
-    int check; // 2 checked, 1 unchecked
+    int check;      // 2 checked, 1 unchecked
+    UINT marks = 0; // selection, focus and the other visible states; a refresh leaves none
 };
 
 bool operator==(const Row& a, const Row& b)
 {
     return a.className == b.className && a.handle == b.handle && a.text == b.text &&
-           a.index == b.index && a.check == b.check;
+           a.index == b.index && a.check == b.check && a.marks == b.marks;
 }
 
 void PrintTo(const Row& row, std::ostream* out)
 {
-    *out << "{" << row.className << ", " << row.handle << ", \"" << row.text << "\", "
-         << row.index << ", check " << row.check << "}";
+    *out << "{" << row.className << ", " << row.handle << ", \"" << row.text << "\", " << row.index
+         << ", check " << row.check << ", marks " << row.marks << "}";
 }
 
 struct Box {
@@ -63,10 +64,10 @@ HINSTANCE InstanceFor(const char* className)
     return strcmp(className, "static") == 0 ? lowerStaticInstance : GetModuleHandleA(nullptr);
 }
 
-void RegisterPlainClass(const char* name, HINSTANCE instance)
+void RegisterPlainClass(const char* name, HINSTANCE instance, WNDPROC procedure = DefWindowProcA)
 {
     WNDCLASSA windowClass     = {};
-    windowClass.lpfnWndProc   = DefWindowProcA;
+    windowClass.lpfnWndProc   = procedure;
     windowClass.hInstance     = instance;
     windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     windowClass.lpszClassName = name;
@@ -106,11 +107,25 @@ std::vector<Row> ListRows()
             SendMessageA(listView, LVM_GETITEMTEXTA, i, (LPARAM)&item);
             *columns[column] = text;
         }
-        const LRESULT state = SendMessageA(listView, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK);
-        row.check           = (int)((state & LVIS_STATEIMAGEMASK) >> 12);
+        constexpr UINT marks = LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT | LVIS_DROPHILITED;
+        const UINT state =
+            (UINT)SendMessageA(listView, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK | marks);
+        row.check = (int)((state & LVIS_STATEIMAGEMASK) >> 12);
+        row.marks = state & marks;
         rows.push_back(row);
     }
     return rows;
+}
+
+// A window whose WM_GETTEXT reads the list first, as another program may do
+// while the refresh waits for a text.
+constexpr char READER_CLASS[] = "TolvaneListReader";
+std::vector<std::vector<Row>> readerSnapshots;
+
+LRESULT CALLBACK ReaderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETTEXT) readerSnapshots.push_back(ListRows());
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 // The list as a row-by-row reading of the rules: each row inserted where the
@@ -238,6 +253,7 @@ public:
         RegisterPlainClass(PANEL_CLASS, GetModuleHandleA(nullptr));
         RegisterPlainClass("DirectUIHWND", GetModuleHandleA(nullptr));
         RegisterPlainClass("static", lowerStaticInstance);
+        RegisterPlainClass(READER_CLASS, GetModuleHandleA(nullptr), ReaderProc);
         StartInProcessMainWindow(&state);
         PumpPending();
     }
@@ -397,6 +413,37 @@ INSTANTIATE_TEST_SUITE_P(Hierarchy, HierarchyCases, testing::ValuesIn(hierarchyC
                              return std::string(info.param.name);
                          });
 
+// The refresh reads every text before it changes the list: whoever reads the
+// list meanwhile sees the rows of the refresh before, all of them.
+// clang-format off
+static const FixtureWindow readerTree[] = {
+    // class       style box                    text      parent visible
+    {READER_CLASS, 0,    {300, 300, 300, 200},  "Top",    -1,    false}, // 0
+    {READER_CLASS, 0,    {10, 10, 120, 120},    "Left",   0,     true }, // 1
+    {READER_CLASS, 0,    {150, 10, 120, 120},   "Right",  0,     true }, // 2
+    {READER_CLASS, 0,    {10, 10, 60, 60},      "Inner",  2,     true }, // 3
+};
+// clang-format on
+
+TEST_F(HierarchyList, AReaderDuringTheTextReadsSeesTheWholeListOfTheRefreshBefore)
+{
+    CreateFixture(readerTree, std::size(readerTree));
+    Refresh(windows[1], OnScreen({50, 50}), nullptr);
+    const std::vector<Row> before = ListRows();
+    ASSERT_EQ(2u, before.size());
+
+    readerSnapshots.clear();
+    Refresh(windows[3], OnScreen({180, 30}), nullptr);
+    ASSERT_EQ(3u, readerSnapshots.size()) << "one read for each of inner, right and top";
+    for (size_t i = 0; i < readerSnapshots.size(); ++i)
+        EXPECT_EQ(before, readerSnapshots[i]) << "read " << i;
+    const std::vector<Row> after = ListRows();
+    ASSERT_EQ(3u, after.size());
+    EXPECT_EQ("Inner", after[0].text);
+    EXPECT_EQ("Right", after[1].text);
+    EXPECT_EQ("Top", after[2].text);
+}
+
 // Random trees: mixed classes and button types, overlapping boxes that may
 // stick out of their parents, hidden subtrees. In crowded trees every window
 // nearly fills its parent, so one point lists most of the tree: more rows
@@ -525,7 +572,9 @@ TEST_F(HierarchyDifferential, RandomTreesListWhatTheRowByRowRulesGive)
 // Trees that change between refreshes: windows destroyed with their subtrees,
 // and new windows of other classes created at once, which the platform gives
 // the slots of the destroyed handles (Wine hands out the last freed slot
-// first, with the handle's upper word counting the reuses).
+// first, with the handle's upper word counting the reuses); texts that change,
+// and a list that others touch. Each refresh starts from the list the one
+// before left, and must end where a rebuild from nothing would.
 struct ChangingRun {
     unsigned seed;
     int windows;
@@ -542,6 +591,37 @@ static const ChangingRun changingRuns[] = {
 };
 // clang-format on
 constexpr int refreshesPerRound = 6;
+
+// What may happen between two refreshes besides windows coming and going: a
+// window's text changes; the user marks a row (a click in the list selects
+// and focuses it as it arms a pick); another program rewrites a cell, deletes
+// a row or empties the list.
+void Disturb(std::mt19937& random, const std::vector<HWND>& live)
+{
+    auto pick      = [&](int n) { return Pick(random, n); };
+    const int rows = (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0);
+    const int row  = pick(rows);
+    LVITEMA item   = {};
+    char stale[]   = "stale";
+    switch (pick(6)) {
+    case 0:
+        SetWindowTextA(live[pick((int)live.size())],
+                       randomTexts[pick((int)std::size(randomTexts))]);
+        break;
+    case 1:
+        item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(listView, LVM_SETITEMSTATE, row, (LPARAM)&item);
+        break;
+    case 2:
+        item.iSubItem = pick(4);
+        item.pszText  = stale;
+        SendMessageA(listView, LVM_SETITEMTEXTA, row, (LPARAM)&item);
+        break;
+    case 3: SendMessageA(listView, LVM_DELETEITEM, row, 0); break;
+    case 4: SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0); break;
+    default: break;
+    }
+}
 
 // The handle's slot in the platform's handle table, without the reuse count.
 WORD Slot(HWND window) { return LOWORD((UINT_PTR)window); }
@@ -567,6 +647,7 @@ TEST_F(HierarchyDifferential, ChangingTreesListWhatTheRowByRowRulesGive)
             for (int n = 0; n < refreshesPerRound; ++n) {
                 SCOPED_TRACE(testing::Message()
                              << "seed " << run.seed << " round " << round << " refresh " << n);
+                Disturb(random, live);
                 ASSERT_NO_FATAL_FAILURE(RefreshAtRandom(random, live, n));
             }
 

@@ -1,14 +1,18 @@
 // Inside the test process, with the real main window and its overlay: what a
 // tick redraws while the cursor rests on a fixture window and when it moves
-// to another (the overlay and the status bar subclassed to count their paints
-// and writes; user32, gdi32 regions).
+// to another (the overlay, the status bar and the list subclassed to count
+// their paints and writes; user32, gdi32 regions, comctl32 list view).
 #include "in_process.h"
 
 #include "app/layout.h"
 #include "app/menu_tray.h"
+#include "inspect/hierarchy.h"
 #include "inspect/tick.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -23,9 +27,19 @@ void PumpPending()
     }
 }
 
-WNDPROC overlayProc, statusProc;
+WNDPROC overlayProc, statusProc, listProc;
 int overlayPaints, statusWrites;
 HRGN paintedArea; // the overlay's update region at its last paint
+
+// What a tick did to the list: rows inserted and deleted, the rows whose
+// cells or states it wrote, other writes (emptying it, redraw switched), and
+// whether it left any of the list to repaint.
+struct ListWrites {
+    int inserted, deleted, other;
+    std::set<int> written;
+    bool invalid;
+};
+ListWrites listWrites;
 
 LRESULT CALLBACK CountingOverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -40,6 +54,23 @@ LRESULT CALLBACK CountingStatusProc(HWND window, UINT message, WPARAM wParam, LP
 {
     if (message == WM_SETTEXT) ++statusWrites;
     return CallWindowProcA(statusProc, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CountingListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case LVM_INSERTITEMA:
+    case LVM_INSERTITEMW: ++listWrites.inserted; break;
+    case LVM_DELETEITEM: ++listWrites.deleted; break;
+    case LVM_SETITEMA:
+    case LVM_SETITEMW: listWrites.written.insert(((const LVITEMW*)lParam)->iItem); break;
+    case LVM_SETITEMTEXTA:
+    case LVM_SETITEMTEXTW:
+    case LVM_SETITEMSTATE: listWrites.written.insert((int)wParam); break;
+    case LVM_DELETEALLITEMS:
+    case WM_SETREDRAW: ++listWrites.other; break;
+    }
+    return CallWindowProcA(listProc, window, message, wParam, lParam);
 }
 
 // Two fixture windows side by side, below where the main window lies.
@@ -64,10 +95,14 @@ void TickAt(int x, int y)
 {
     SetCursorPos(x, y);
     overlayPaints = statusWrites = 0;
+    listWrites                   = {};
     OnTrackTick();
+    listWrites.invalid = GetUpdateRect(listView, nullptr, FALSE) != 0;
     KillTimer(state.mainWindow, TIMER_TRACK);
     PumpPending();
 }
+
+int ListCount() { return (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0); }
 
 class TickRepaint : public testing::Test {
   protected:
@@ -84,6 +119,7 @@ class TickRepaint : public testing::Test {
                                                  (LONG_PTR)CountingOverlayProc);
         statusProc =
             (WNDPROC)SetWindowLongPtrA(statusBar, GWLP_WNDPROC, (LONG_PTR)CountingStatusProc);
+        listProc = (WNDPROC)SetWindowLongPtrA(listView, GWLP_WNDPROC, (LONG_PTR)CountingListProc);
     }
 
     void TearDown() override { RemoveTrayIcon(); }
@@ -125,6 +161,45 @@ TEST_F(TickRepaint, RestingCursorRedrawsNothingAndAMoveOnlyTheOldAndNewFrame)
     EXPECT_FALSE(PtInRegion(paintedArea, 200, 375));
     EXPECT_FALSE(PtInRegion(paintedArea, 500, 375));
     EXPECT_FALSE(PtInRegion(paintedArea, 350, 600));
+}
+
+} // namespace
+
+namespace {
+
+// The list keeps the rows a tick finds again: a resting cursor writes nothing
+// and leaves nothing to repaint; a child under the cursor is one row inserted
+// above its parent's, which stays as it was, and taken away again it is one
+// row deleted.
+TEST_F(TickRepaint, RestingCursorWritesNothingToTheListAndAChildIsOneRowMore)
+{
+    HWND child = CreateWindowExA(0, "TolvaneRepaintFixture", "child", WS_CHILD | WS_VISIBLE, 20, 20,
+                                 80, 60, right, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, child);
+    PumpPending();
+    TickAt(550, 420);
+    ASSERT_EQ(1, ListCount());
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        SCOPED_TRACE(tick);
+        TickAt(550, 420);
+        EXPECT_EQ(0, listWrites.inserted + listWrites.deleted + listWrites.other);
+        EXPECT_TRUE(listWrites.written.empty());
+        EXPECT_FALSE(listWrites.invalid) << "a tick with nothing changed left the list to repaint";
+    }
+
+    ASSERT_EQ(child, WindowFromPoint({450, 340}));
+    TickAt(450, 340);
+    ASSERT_EQ(2, ListCount());
+    EXPECT_EQ(1, listWrites.inserted);
+    EXPECT_EQ(0, listWrites.deleted + listWrites.other);
+    EXPECT_EQ(std::set<int>{0}, listWrites.written) << "the parent's row was written again";
+
+    TickAt(550, 420);
+    ASSERT_EQ(1, ListCount());
+    EXPECT_EQ(1, listWrites.deleted);
+    EXPECT_EQ(0, listWrites.inserted + listWrites.other);
+    EXPECT_TRUE(listWrites.written.empty());
 }
 
 } // namespace
