@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -349,15 +350,21 @@ TEST_F(LiveInspection, ClicksOffTheRedPixelsReachTheWindowsBelow)
     }
 }
 
-TEST_F(LiveInspection, HungWindowShowsEmptyTextWhileTheToolKeepsTicking)
+// The texts read last stay for some seconds (the tool keeps them for 8 s),
+// then the rows show none.
+TEST_F(LiveInspection, HungWindowKeepsItsLastTextAWhileThenShowsNoneAndTheToolTicks)
 {
     const PointCase& edit = CaseNamed("edit");
     Hover(edit);
     ExpectRows(Expected(edit));
 
     fixtures.Hang();
+    EXPECT_TRUE(tool.WaitTick(2000));
+    EXPECT_EQ(Expected(edit), Describe(tool.Rows())) << "the texts read before the hang are gone";
     const std::vector<std::string> silent = Expected(edit, false);
-    ExpectRows(silent);
+    std::vector<std::string> seen;
+    drv::WaitFor([&] { return (seen = Describe(tool.Rows())) == silent; }, 15000);
+    EXPECT_EQ(silent, seen);
     for (int tick = 0; tick < 4; ++tick) EXPECT_TRUE(tool.WaitTick(2000)) << "tick " << tick;
     for (int step = 1; step <= 3; ++step) {
         const POINT cursor = MoveTo(At(edit.at, edit.dx + step * 5, edit.dy));
@@ -409,6 +416,103 @@ TEST_F(LiveInspection, BareDesktopGivesOneRowAndNoFrame)
     EXPECT_EQ(drv::HandleText(GetDesktopWindow()), rows[0].handle);
     EXPECT_EQ("0", rows[0].index);
     ExpectFrame(nullptr, 0);
+}
+
+// --- a busy program --------------------------------------------------------
+
+// Twenty nested windows of a thread that gets to WM_GETTEXT only after 90 ms,
+// each within the text timeout: a busy program that still pumps.
+constexpr int slowLevels     = 20;
+constexpr DWORD slowAnswerMs = 90;
+const char slowClass[]       = "TolvaneSlowText";
+
+LRESULT CALLBACK SlowTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETTEXT) Sleep(slowAnswerMs);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// How long posted input waits: a caret posted to the field, taken once
+// EM_GETSEL, sent and so answered even while a tick waits for a text, shows it.
+DWORD PostedInputWait(HWND field, int caret)
+{
+    const DWORD posted = GetTickCount();
+    PostMessageA(field, EM_SETSEL, caret, caret);
+    drv::WaitFor([&] { return (int)LOWORD(drv::Send(field, EM_GETSEL)) == caret; }, 10000);
+    return GetTickCount() - posted;
+}
+
+// Every read of the list, whenever it comes, finds the twenty rows of a
+// complete tick, each with its own window's text or none; input posted to the
+// tool waits for the texts of at most one tick's budget (100 ms), where it
+// once waited for all twenty (1.8 s); each tick reads one of the slow texts and
+// the rows keep the texts read in the ticks before, so most rows show theirs.
+TEST(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetAllows)
+{
+    WNDCLASSA wc     = {};
+    wc.lpfnWndProc   = SlowTextProc;
+    wc.hInstance     = GetModuleHandleA(nullptr);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = slowClass;
+    RegisterClassA(&wc);
+    drv::FixtureThread fixtures;
+    std::vector<HWND> chain = {fixtures.Create(
+        slowClass, "slow 0", WS_POPUP | WS_VISIBLE | WS_BORDER, 320, 320, 400, 300)};
+    for (int level = 1; level < slowLevels; ++level) {
+        RECT client;
+        GetClientRect(chain.back(), &client);
+        const std::string text = "slow " + std::to_string(level);
+        chain.push_back(fixtures.Create(slowClass, text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER,
+                                        4, 4, client.right - 8, client.bottom - 8, chain.back()));
+        ASSERT_NE(nullptr, chain.back()) << level;
+    }
+    drv::Tolvane tool;
+    ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
+    const POINT inner = drv::CentreOf(chain.back());
+    drv::MoveCursor(inner.x, inner.y);
+    ASSERT_EQ(chain.back(), WindowFromPoint(inner));
+
+    // Rows top first: the innermost window down to the top-level one.
+    std::vector<std::string> handles, texts, indices;
+    for (int level = slowLevels - 1; level >= 0; --level) {
+        handles.push_back(drv::HandleText(chain[level]));
+        texts.push_back("slow " + std::to_string(level));
+        indices.push_back(std::to_string(level));
+    }
+    auto listed = [&](const std::vector<drv::ListRow>& rows) {
+        std::vector<std::string> shown;
+        for (const drv::ListRow& row : rows) shown.push_back(row.handle);
+        return shown;
+    };
+    ASSERT_TRUE(drv::WaitFor([&] { return listed(tool.Rows()) == handles; }, 10000));
+
+    HWND field = tool.Control(IDC_WPARAM);
+    tool.SetField(IDC_WPARAM, "xxxxxxxxxx");
+    size_t mostTexts  = 0;
+    DWORD slowest     = 0;
+    int posts         = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 30000 && (posts < 30 || mostTexts < slowLevels / 2)) {
+        const std::vector<drv::ListRow> rows = tool.Rows();
+        ASSERT_EQ(handles, listed(rows)) << "read " << posts << " found the list incomplete";
+        size_t shown = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(slowClass, rows[i].className);
+            EXPECT_EQ(indices[i], rows[i].index);
+            if (rows[i].text.empty()) continue;
+            EXPECT_EQ(texts[i], rows[i].text);
+            shown += 1;
+        }
+        mostTexts = std::max(mostTexts, shown);
+        slowest   = std::max(slowest, PostedInputWait(field, 1 + posts % 9));
+        posts += 1;
+    }
+    printf("[ measured ] slow chain: %d posts, the slowest taken after %lu ms; at most %u of %d "
+           "texts shown at once\n",
+           posts, slowest, (unsigned)mostTexts, slowLevels);
+    EXPECT_LT(slowest, 1000u) << "posted input waited for the slow texts";
+    EXPECT_GE(mostTexts, (size_t)slowLevels / 2) << "the texts read in earlier ticks were not kept";
+    EXPECT_EQ(0, tool.Close());
 }
 
 } // namespace

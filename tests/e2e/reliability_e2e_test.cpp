@@ -280,14 +280,13 @@ struct VanishCase {
     const char* name;
     int reader; // 0 first, 1 second: the one whose WM_GETTEXT destroys
     int victim;
-    bool victimReadBefore;
 };
 
 const VanishCase vanishCases[] = {
-    {"FirstDestroysItself",               0, 0, false},
-    {"SecondDestroysItself",              1, 1, false},
-    {"SecondDestroysTheUnreadFirst",      1, 0, false},
-    {"FirstDestroysTheAlreadyReadSecond", 0, 1, true },
+    {"FirstDestroysItself",               0, 0},
+    {"SecondDestroysItself",              1, 1},
+    {"SecondDestroysTheUnreadFirst",      1, 0},
+    {"FirstDestroysTheAlreadyReadSecond", 0, 1},
 };
 
 TEST_F(Reliability, WindowsVanishingWhileReadLeaveTheListToWhatIsLeft)
@@ -320,8 +319,9 @@ TEST_F(Reliability, WindowsVanishingWhileReadLeaveTheListToWhatIsLeft)
         ASSERT_TRUE(WaitFor([&] { return vanished != 0 && !tool.StatusText().empty(); }, 5000));
 
         // The list the tick left whose read destroyed a window: each row
-        // shows its own window's text, or none; the destroyed window is listed
-        // only when it was read before it vanished.
+        // shows its own window's text, or none; the destroyed window is not
+        // listed, read before it vanished or not: the list changes only once
+        // every text is read.
         std::vector<std::string> listed;
         for (const ListRow& row : tool.Rows()) {
             auto known = texts.find(row.handle);
@@ -333,7 +333,7 @@ TEST_F(Reliability, WindowsVanishingWhileReadLeaveTheListToWhatIsLeft)
         }
         const bool victimListed = std::find(listed.begin(), listed.end(),
                                             HandleText(pair[c.victim])) != listed.end();
-        EXPECT_EQ(c.victimReadBefore, victimListed);
+        EXPECT_FALSE(victimListed);
 
         // The next ticks list what is left, each with its text.
         const HWND survivor = pair[c.victim == 0 ? 1 : 0];
