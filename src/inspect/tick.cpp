@@ -66,26 +66,25 @@ static int tickHolds;
 void HoldTicks() { ++tickHolds; }
 void ReleaseTicks() { --tickHolds; }
 
+// While the user moves or sizes the main window, the ticks pause. The
+// platform's own state says so, which no message from outside can change.
+static bool InMoveSizeLoop()
+{
+    GUITHREADINFO info = {};
+    info.cbSize        = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
+}
+
 LRESULT OnTrackTick()
 {
     if (tickHolds > 0) return 0;
     HoldTicks();
     DisarmTrackTimer();
-    if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
-    InspectPoint();
+    if (!InMoveSizeLoop()) {
+        if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
+        InspectPoint();
+    }
     ArmTrackTimer();
     ReleaseTicks();
-    return 0;
-}
-
-LRESULT OnEnterSizeMove()
-{
-    DisarmTrackTimer();
-    return 0;
-}
-
-LRESULT OnExitSizeMove()
-{
-    ArmTrackTimer();
     return 0;
 }
