@@ -66,8 +66,9 @@ static int tickHolds;
 void HoldTicks() { ++tickHolds; }
 void ReleaseTicks() { --tickHolds; }
 
-// While the user moves or sizes the main window, the ticks pause. The
-// platform's own state says so, which no message from outside can change.
+// While the user moves or sizes the main window, the ticks pause: the timer
+// stays armed and its ticks do nothing. The platform's own state says so,
+// which no message from outside can change.
 static bool InMoveSizeLoop()
 {
     GUITHREADINFO info = {};
@@ -77,13 +78,11 @@ static bool InMoveSizeLoop()
 
 LRESULT OnTrackTick()
 {
-    if (tickHolds > 0) return 0;
+    if (tickHolds > 0 || InMoveSizeLoop()) return 0;
     HoldTicks();
     DisarmTrackTimer();
-    if (!InMoveSizeLoop()) {
-        if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
-        InspectPoint();
-    }
+    if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
+    InspectPoint();
     ArmTrackTimer();
     ReleaseTicks();
     return 0;
