@@ -117,8 +117,10 @@ protected:
     {
         const POINT centre = Centre(rect);
         MoveCursor(centre.x, centre.y);
+        POINT at; // input may land a pixel off
+        GetCursorPos(&at);
         const std::string position =
-            "CursorPos X=" + std::to_string(centre.x) + ",Y=" + std::to_string(centre.y) + " ";
+            "CursorPos X=" + std::to_string(at.x) + ",Y=" + std::to_string(at.y) + " ";
         ASSERT_TRUE(WaitFor(
             [&] {
                 const std::vector<ListRow> rows = tool.Rows();
