@@ -5,10 +5,17 @@
 # never a program name. Needs BUILD and ROOT; wine-env.sh sets the rest.
 
 SCREEN_GEOMETRY="${TOLVANE_SCREEN:-1024x768x24}"
-TEMPLATE_PREFIX="$BUILD/wineprefix"
+# One template per locale, made under it: a case's prefix is then the one Wine
+# makes for a system of that language (regional settings, the fonts of its
+# code page), not a Japanese one changed on its first use.
+if [ "$LANG" = ja_JP.UTF-8 ]; then
+  TEMPLATE_PREFIX="$BUILD/wineprefix"
+else
+  TEMPLATE_PREFIX="$BUILD/wineprefix-${LANG%%.*}"
+fi
 
-# The template prefix is made once per build folder; concurrent callers wait
-# for the first one. wineboot needs a display of its own meanwhile.
+# The template prefix is made once per build folder and locale; concurrent
+# callers wait for the first one. wineboot needs a display of its own meanwhile.
 ensure_template_prefix() {
   mkdir -p "$BUILD"
   (
@@ -19,10 +26,17 @@ ensure_template_prefix() {
       tmp="$(mktemp -d "$BUILD/.desktop.XXXXXX")"
       start_display "$tmp" bare
       WINEPREFIX="$TEMPLATE_PREFIX" DISPLAY="$(cat "$tmp/display")" wineboot -i >/dev/null 2>&1 || true
+      if [ "$LANG" != ja_JP.UTF-8 ]; then
+        # A Windows of another language draws Japanese characters in any
+        # font through the font it links to for them, MS UI Gothic; Wine
+        # draws them from the IPA font only when told that it is that font.
+        WINEPREFIX="$TEMPLATE_PREFIX" wine reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+          /v 'MS UI Gothic' /t REG_SZ /d IPAGothic /f >/dev/null 2>&1 || true
+      fi
       WINEPREFIX="$TEMPLATE_PREFIX" wineserver -w || true
       stop_desktop "$tmp"
     fi
-  ) 9>"$BUILD/.wineprefix.lock"
+  ) 9>"$BUILD/.$(basename "$TEMPLATE_PREFIX").lock"
 }
 
 # Starts Xvfb on a display of its own, then, unless the kind is "bare", the

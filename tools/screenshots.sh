@@ -3,9 +3,10 @@
 # it at work on a desktop of its own (Xvfb with openbox, a private Wine
 # prefix): inspecting Wine's notepad, a pick in progress over it (the ring at
 # the pick point), and the context menu open with the pick's result shown;
-# then the picture at 144 DPI (tools/screenshot-dpi.sh). Writes inspect.png,
-# pick.png, menu.png and screenshot-144dpi.png into the folder given (default
-# docs/).
+# then the picture at 144 DPI (tools/screenshot-dpi.sh) and the one on an
+# English system (tools/screenshot-locale.sh). Writes inspect.png, pick.png,
+# menu.png, screenshot-144dpi.png and screenshot-en_US.png into the folder
+# given (default docs/).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
 source "$ROOT/tools/desktop.sh"
@@ -59,3 +60,4 @@ shoot menu.png
 input key 27
 
 bash "$ROOT/tools/screenshot-dpi.sh" "$OUT"
+bash "$ROOT/tools/screenshot-locale.sh" "$OUT"

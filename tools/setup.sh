@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tolvane on Debian needs: the MinGW-w64
 # cross compiler, CMake, Wine (32-bit), a virtual X display with a window
-# manager, the Japanese locale and font, Python and clang for the checks.
+# manager, the Japanese, English and Korean locales, the Japanese font, Python
+# and clang for the checks.
 # Idempotent: does nothing when everything is present.
 set -euo pipefail
 
@@ -29,10 +30,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  echo "setup: generating ja_JP.UTF-8" >&2
-  if ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+# The Japanese locale is the tests' default (ANSI code page 932); the English
+# (1252) and Korean (949) ones are where the tool's texts must read right on a
+# system of another code page.
+LOCALES=(ja_JP.UTF-8 en_US.UTF-8 ko_KR.UTF-8)
+generate=""
+for l in "${LOCALES[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qix "${l%.UTF-8}.utf-\?8"; then
+    if ! grep -q "^$l UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+    generate=1
   fi
+done
+if [ -n "$generate" ]; then
+  echo "setup: generating ${LOCALES[*]}" >&2
   $SUDO locale-gen >/dev/null
 fi

@@ -1,19 +1,30 @@
 // Bounded formatting into the tool's text buffers (C runtime only). Every
-// format goes through msvcrt's _vsnprintf: MinGW's own printf family would
-// add its floating-point formatter to the exe, and the tool formats only
-// integers and strings.
+// format goes through msvcrt's _vsnprintf or _vsnwprintf: MinGW's own printf
+// family would add its floating-point formatter to the exe, and the tool
+// formats only integers and strings.
 #include "app/app_state.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-// _vsnprintf does not terminate a text it had to cut, and reports the cut
-// with a negative result (or one equal to the room given).
-static size_t FormatBounded(char* buffer, size_t size, const char* format, va_list args)
+static int FormatInto(char* buffer, size_t room, const char* format, va_list args)
 {
-    const int written = _vsnprintf(buffer, size - 1, format, args);
+    return _vsnprintf(buffer, room, format, args);
+}
+
+static int FormatInto(WCHAR* buffer, size_t room, const WCHAR* format, va_list args)
+{
+    return _vsnwprintf(buffer, room, format, args);
+}
+
+// Neither call terminates a text it had to cut, and both report the cut with
+// a negative result (or one equal to the room given).
+template <typename Char>
+static size_t FormatBounded(Char* buffer, size_t size, const Char* format, va_list args)
+{
+    const int written = FormatInto(buffer, size - 1, format, args);
     if (written < 0 || (size_t)written >= size - 1) {
-        buffer[size - 1] = '\0';
+        buffer[size - 1] = 0;
         return size - 1;
     }
     return (size_t)written;
@@ -28,6 +39,15 @@ void FormatField(char* buffer, const char* format, ...)
 }
 
 size_t FormatText(char* buffer, size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const size_t length = FormatBounded(buffer, size, format, args);
+    va_end(args);
+    return length;
+}
+
+size_t FormatWideText(WCHAR* buffer, size_t size, const WCHAR* format, ...)
 {
     va_list args;
     va_start(args, format);

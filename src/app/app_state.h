@@ -70,3 +70,6 @@ void FormatField(char* buffer, const char* format, ...);
 // The same into a buffer of `size` bytes (at least 1); returns the length
 // written, at most size - 1.
 size_t FormatText(char* buffer, size_t size, const char* format, ...);
+// The same for UTF-16 text into a buffer of `size` units, in msvcrt's wide
+// conventions: "%ls" for a UTF-16 string argument.
+size_t FormatWideText(WCHAR* buffer, size_t size, const WCHAR* format, ...);

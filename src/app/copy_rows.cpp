@@ -1,94 +1,112 @@
 // Copies the rows the hierarchy list shows onto the clipboard as tab-separated
-// text, each with its window's rectangle, styles, ids and process image name
-// read at the moment of the copy (user32 clipboard and window queries through
-// the window-system seam, kernel32 process queries).
+// UTF-16 and ANSI text, each with its window's rectangle, styles, ids and
+// process image name read at the moment of the copy (user32 clipboard and
+// window queries; kernel32 processes, text conversion, the session's thread).
 #include "app/copy_rows.h"
 
 #include "platform/system_proc.h"
 #include "platform/window_system.h"
 
 #include <commctrl.h>
-#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 
-static const char HEADER[] =
-    "Class\tHWND\tText\tIndex\tFocus\tRect\tStyle\tExStyle\tPID\tTID\tProcess\r\n";
+static const WCHAR HEADER[] =
+    L"Class\tHWND\tText\tIndex\tFocus\tRect\tStyle\tExStyle\tPID\tTID\tProcess\r\n";
 
-// Five text fields of up to FIELD_LEN - 1 bytes each (four list columns and
+// Five text fields of up to FIELD_LEN - 1 units each (four list columns and
 // the image name), six numbers, ten tabs and CR LF fit with room to spare.
 constexpr size_t LINE_LEN = 6 * FIELD_LEN;
 
+// The clipboard session (open, empty, set, close) may wait on other
+// programs: opening waits for the one that holds the clipboard open to close
+// it, and emptying sends the present owner WM_DESTROYCLIPBOARD and waits for
+// its answer, up to five seconds under Wine when that owner hangs. So the
+// session runs on a short-lived thread of the tool's own, whose hidden window
+// owns what it puts there, and the tool's thread waits for it at most
+// CLIPBOARD_BOUND_MS (the bound the README states), then gives up with a beep.
+constexpr DWORD CLIPBOARD_BOUND_MS = 200;
 // A program that holds the clipboard open usually closes it within a few
-// milliseconds; the copy waits at most (tries - 1) * delay, 175 ms, with the
-// tool's thread blocked meanwhile, then gives up.
-constexpr int CLIPBOARD_TRIES      = 8;
-constexpr DWORD CLIPBOARD_RETRY_MS = 25;
+// milliseconds; opening is tried again every CLIPBOARD_RETRY_MS until
+// CLIPBOARD_OPEN_MS have passed. The present owner then has until
+// CLIPBOARD_ANSWER_MS, but at least CLIPBOARD_RETRY_MS, to show that it
+// answers; emptying and setting take the rest of the bound.
+constexpr DWORD CLIPBOARD_OPEN_MS   = 150;
+constexpr DWORD CLIPBOARD_ANSWER_MS = 175;
+constexpr DWORD CLIPBOARD_RETRY_MS  = 25;
+static_assert(CLIPBOARD_OPEN_MS + CLIPBOARD_RETRY_MS <= CLIPBOARD_ANSWER_MS &&
+                  CLIPBOARD_ANSWER_MS < CLIPBOARD_BOUND_MS,
+              "each step of the session ends within the bound");
+// A thread normally runs within a millisecond of its creation. Under Wine 8
+// (i386) a process that ends while one of its threads is still being set up
+// can crash, so a copy never returns before its thread has started.
+constexpr DWORD CLIPBOARD_START_MS = 5000;
 
 // The checked box of the list's state images, which marks the focus window.
 constexpr UINT FOCUS_STATE = INDEXTOSTATEIMAGEMASK(2);
 
+// The list's texts in UTF-16, as the list holds them: other programs' class
+// names and texts keep every character, whatever the system's code page.
 struct ListedRow {
-    char className[FIELD_LEN];
-    char handle[FIELD_LEN];
-    char text[FIELD_LEN];
-    char index[FIELD_LEN];
+    WCHAR className[FIELD_LEN];
+    WCHAR handle[FIELD_LEN];
+    WCHAR text[FIELD_LEN];
+    WCHAR index[FIELD_LEN];
     bool focus;
 };
 
 static void ReadListedRow(HWND list, int item, ListedRow* row)
 {
-    char* columns[] = {row->className, row->handle, row->text, row->index};
+    WCHAR* columns[] = {row->className, row->handle, row->text, row->index};
     for (int sub = 0; sub < 4; ++sub) {
-        columns[sub][0]   = '\0';
-        LVITEMA column    = {};
+        columns[sub][0]   = L'\0';
+        LVITEMW column    = {};
         column.iSubItem   = sub;
         column.pszText    = columns[sub];
         column.cchTextMax = FIELD_LEN;
-        SendMessageA(list, LVM_GETITEMTEXTA, item, (LPARAM)&column);
+        SendMessageA(list, LVM_GETITEMTEXTW, item, (LPARAM)&column);
     }
     row->focus = (SendMessageA(list, LVM_GETITEMSTATE, item, LVIS_STATEIMAGEMASK) &
                   LVIS_STATEIMAGEMASK) == FOCUS_STATE;
     // A line break or tab in a window text would split the line or the field.
-    // No Shift_JIS trail byte is a control character, so bytes can be replaced
-    // one by one.
-    for (char* c = row->text; *c; ++c)
-        if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
+    for (WCHAR* c = row->text; *c; ++c)
+        if (*c == L'\t' || *c == L'\r' || *c == L'\n') *c = L' ';
 }
 
-typedef BOOL(WINAPI* QueryImageNameProc)(HANDLE, DWORD, LPSTR, PDWORD);
+typedef BOOL(WINAPI* QueryImageNameProc)(HANDLE, DWORD, LPWSTR, PDWORD);
 
 // Consecutive rows mostly belong to one process; it is opened once for them.
 struct ImageNameCache {
     QueryImageNameProc query; // Vista and later; without it names stay empty
     DWORD processId;
-    char name[FIELD_LEN];
+    WCHAR name[FIELD_LEN];
 };
 
 static void InitImageNameCache(ImageNameCache* cache)
 {
-    cache->query = LoadedProc<QueryImageNameProc>("kernel32.dll", "QueryFullProcessImageNameA");
+    cache->query     = LoadedProc<QueryImageNameProc>("kernel32.dll", "QueryFullProcessImageNameW");
     cache->processId = 0;
-    cache->name[0]   = '\0';
+    cache->name[0]   = L'\0';
 }
 
 // The base name of the process's image file; empty when the process cannot
 // be opened with the least right that reads it.
-static const char* ImageNameOf(ImageNameCache* cache, DWORD processId)
+static const WCHAR* ImageNameOf(ImageNameCache* cache, DWORD processId)
 {
     if (processId == cache->processId) return cache->name;
     cache->processId = processId;
-    cache->name[0]   = '\0';
+    cache->name[0]   = L'\0';
     if (!cache->query) return cache->name;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!process) return cache->name;
-    char path[4 * MAX_PATH];
-    DWORD length = sizeof path;
+    WCHAR path[4 * MAX_PATH];
+    DWORD length = (DWORD)std::size(path);
     if (cache->query(process, 0, path, &length)) {
-        // Walked by characters: a Shift_JIS trail byte may equal '\\'.
-        const char* base = path;
-        for (const char* c = path; *c; c = CharNextA(c))
-            if (*c == '\\' || *c == '/') base = c + 1;
-        lstrcpynA(cache->name, base, FIELD_LEN);
+        const WCHAR* base = path;
+        for (const WCHAR* c = path; *c; ++c)
+            if (*c == L'\\' || *c == L'/') base = c + 1;
+        lstrcpynW(cache->name, base, FIELD_LEN);
     }
     CloseHandle(process);
     return cache->name;
@@ -96,35 +114,35 @@ static const char* ImageNameOf(ImageNameCache* cache, DWORD processId)
 
 // Rectangle, styles, ids and image name of the window as it is now; six empty
 // fields when it no longer exists.
-static void FormatCurrentFields(HWND window, ImageNameCache* cache, char* fields, size_t size)
+static void FormatCurrentFields(HWND window, ImageNameCache* cache, WCHAR* fields, size_t size)
 {
     DWORD processId = 0;
     RECT rect;
     const DWORD threadId = ws::GetWindowThreadAndProcess(window, &processId);
     if (threadId == 0 || !ws::GetWindowRect(window, &rect)) {
-        FormatText(fields, size, "\t\t\t\t\t");
+        FormatWideText(fields, size, L"\t\t\t\t\t");
         return;
     }
-    FormatText(fields, size, "%ld,%ld,%ld,%ld\t0x%08lx\t0x%08lx\t%lu\t%lu\t%s", rect.left, rect.top,
-             rect.right, rect.bottom, (unsigned long)ws::GetStyle(window),
-             (unsigned long)ws::GetExStyle(window), processId, threadId,
-             ImageNameOf(cache, processId));
+    FormatWideText(fields, size, L"%ld,%ld,%ld,%ld\t0x%08lx\t0x%08lx\t%lu\t%lu\t%ls", rect.left,
+                   rect.top, rect.right, rect.bottom, (unsigned long)ws::GetStyle(window),
+                   (unsigned long)ws::GetExStyle(window), processId, threadId,
+                   ImageNameOf(cache, processId));
 }
 
-// The header and one line for each of the list's `count` rows, NUL-terminated,
-// in a movable global block (the form the clipboard takes); null when memory
-// is short.
+// The header and one line for each of the list's `count` rows as UTF-16 text,
+// NUL-terminated, in a movable global block (the form the clipboard takes);
+// null when memory is short.
 static HGLOBAL FormatListRows(HWND list, int count)
 {
-    const size_t capacity = sizeof HEADER + (size_t)count * LINE_LEN;
-    HGLOBAL block         = GlobalAlloc(GMEM_MOVEABLE, capacity);
-    char* text            = block ? (char*)GlobalLock(block) : nullptr;
+    const size_t capacity = std::size(HEADER) + (size_t)count * LINE_LEN;
+    HGLOBAL block         = GlobalAlloc(GMEM_MOVEABLE, capacity * sizeof(WCHAR));
+    WCHAR* text           = block ? (WCHAR*)GlobalLock(block) : nullptr;
     if (!text) {
         if (block) GlobalFree(block);
         return nullptr;
     }
     memcpy(text, HEADER, sizeof HEADER);
-    size_t length = sizeof HEADER - 1;
+    size_t length = std::size(HEADER) - 1;
 
     ImageNameCache cache;
     InitImageNameCache(&cache);
@@ -133,61 +151,164 @@ static HGLOBAL FormatListRows(HWND list, int count)
         ReadListedRow(list, item, &row);
         // Windows are named by the handle the list shows, so what is read now
         // belongs to the row the user sees.
-        const HWND window = (HWND)(UINT_PTR)strtoul(row.handle, nullptr, 16);
-        char current[LINE_LEN];
-        FormatCurrentFields(window, &cache, current, sizeof current);
-        length += FormatText(text + length, LINE_LEN, "%s\t%s\t%s\t%s\t%s\t%s\r\n",
-                             row.className, row.handle, row.text, row.index,
-                             row.focus ? "*" : "", current);
+        const HWND window = (HWND)(UINT_PTR)wcstoul(row.handle, nullptr, 16);
+        WCHAR current[LINE_LEN];
+        FormatCurrentFields(window, &cache, current, std::size(current));
+        length += FormatWideText(text + length, LINE_LEN, L"%ls\t%ls\t%ls\t%ls\t%ls\t%ls\r\n",
+                                 row.className, row.handle, row.text, row.index,
+                                 row.focus ? L"*" : L"", current);
     }
     GlobalUnlock(block);
-    HGLOBAL fitted = GlobalReAlloc(block, length + 1, GMEM_MOVEABLE);
+    HGLOBAL fitted = GlobalReAlloc(block, (length + 1) * sizeof(WCHAR), GMEM_MOVEABLE);
     return fitted ? fitted : block;
 }
 
-// The same text converted from code page 932; null when that fails.
-static HGLOBAL ToUnicodeText(HGLOBAL ansiBlock)
+// The same text in the system's ANSI code page, where a character it does not
+// hold becomes the code page's default character (no look-alike in its place);
+// null when that fails. A system whose ANSI code page is UTF-8 holds every
+// character, and its conversion takes no such flag.
+static HGLOBAL ToAnsiText(HGLOBAL unicodeBlock)
 {
-    const char* ansi = (const char*)GlobalLock(ansiBlock);
-    if (!ansi) return nullptr;
-    HGLOBAL block    = nullptr;
-    const int length = MultiByteToWideChar(932, 0, ansi, -1, nullptr, 0);
-    if (length > 0) block = GlobalAlloc(GMEM_MOVEABLE, (size_t)length * sizeof(WCHAR));
-    WCHAR* wide = block ? (WCHAR*)GlobalLock(block) : nullptr;
-    if (wide) {
-        MultiByteToWideChar(932, 0, ansi, -1, wide, length);
+    const WCHAR* wide = (const WCHAR*)GlobalLock(unicodeBlock);
+    if (!wide) return nullptr;
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    HGLOBAL block     = nullptr;
+    const int length  = WideCharToMultiByte(CP_ACP, flags, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length > 0) block = GlobalAlloc(GMEM_MOVEABLE, (size_t)length);
+    char* ansi = block ? (char*)GlobalLock(block) : nullptr;
+    if (ansi) {
+        WideCharToMultiByte(CP_ACP, flags, wide, -1, ansi, length, nullptr, nullptr);
         GlobalUnlock(block);
     } else if (block) {
         GlobalFree(block);
         block = nullptr;
     }
-    GlobalUnlock(ansiBlock);
+    GlobalUnlock(unicodeBlock);
     return block;
 }
 
-static bool OpenClipboardWithin(HWND owner)
+// One copy's session, shared by the tool's thread and the session's thread;
+// whichever lets go of it last frees it.
+struct ClipboardSession {
+    HGLOBAL text, unicode; // the session's until the clipboard takes them
+    DWORD start;           // GetTickCount when the copy began
+    HANDLE running;        // set once the session's thread runs
+    LONG put;              // every format built is on the clipboard
+    LONG holders;
+};
+
+static void LetGo(ClipboardSession* session)
 {
-    for (int attempt = 1;; ++attempt) {
+    if (InterlockedDecrement(&session->holders) != 0) return;
+    if (session->text) GlobalFree(session->text);
+    if (session->unicode) GlobalFree(session->unicode);
+    CloseHandle(session->running);
+    HeapFree(GetProcessHeap(), 0, session);
+}
+
+static DWORD Elapsed(const ClipboardSession* session) { return GetTickCount() - session->start; }
+
+static bool OpenClipboardWithin(HWND owner, const ClipboardSession* session)
+{
+    for (;;) {
         if (OpenClipboard(owner)) return true;
-        if (attempt == CLIPBOARD_TRIES) return false;
+        if (Elapsed(session) + CLIPBOARD_RETRY_MS > CLIPBOARD_OPEN_MS) return false;
         Sleep(CLIPBOARD_RETRY_MS);
     }
 }
 
-// Both formats in one session, owned by `owner`. The clipboard takes each
-// block it accepts; the rest are freed here.
-static bool PutOnClipboard(HWND owner, HGLOBAL text, HGLOBAL unicode)
+// Emptying the clipboard waits for its present owner; one that does not
+// answer now would hold the session up, so its content is left as it is.
+static bool OwnerAnswers(HWND owner, const ClipboardSession* session)
 {
-    if (!OpenClipboardWithin(owner)) {
+    HWND present = GetClipboardOwner();
+    if (!present || present == owner) return true;
+    const DWORD elapsed = Elapsed(session);
+    const DWORD left    = elapsed + CLIPBOARD_RETRY_MS < CLIPBOARD_ANSWER_MS
+                              ? CLIPBOARD_ANSWER_MS - elapsed
+                              : CLIPBOARD_RETRY_MS;
+    DWORD_PTR ignored   = 0;
+    return SendMessageTimeoutA(present, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, left, &ignored) != 0;
+}
+
+// Both formats in one session. The clipboard takes each block it accepts;
+// when it refuses one after it was emptied, what it took stays there.
+static DWORD WINAPI RunClipboardSession(void* param)
+{
+    ClipboardSession* session = (ClipboardSession*)param;
+    SetEvent(session->running);
+    bool put = false;
+    // A thread that starts too late to end within the bound does nothing.
+    HWND owner = Elapsed(session) < CLIPBOARD_OPEN_MS
+                     ? CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       nullptr, nullptr)
+                     : nullptr;
+    if (owner && OpenClipboardWithin(owner, session)) {
+        if (OwnerAnswers(owner, session)) {
+            EmptyClipboard();
+            put = SetClipboardData(CF_TEXT, session->text) != nullptr;
+            if (put) session->text = nullptr;
+            if (session->unicode) {
+                if (SetClipboardData(CF_UNICODETEXT, session->unicode))
+                    session->unicode = nullptr;
+                else
+                    put = false;
+            }
+        }
+        CloseClipboard();
+    }
+    if (owner) DestroyWindow(owner);
+    InterlockedExchange(&session->put, put);
+    LetGo(session);
+    return 0;
+}
+
+// Waits for `object` until `limit` ms after `start`, answering meanwhile the
+// messages other threads send to this one: the clipboard's present owner may
+// be a window of this thread (an edit field that copied its selection).
+static bool WaitAnswering(HANDLE object, DWORD start, DWORD limit)
+{
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        const DWORD left    = elapsed < limit ? limit - elapsed : 0;
+        if (MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1)
+            return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+// Puts both formats on the clipboard within the bound; the blocks are the
+// session's from here on. False when the session failed or did not end in
+// time: then the clipboard holds what it held before, unless the platform
+// refused the text after it was emptied.
+static bool PutOnClipboard(HGLOBAL text, HGLOBAL unicode)
+{
+    ClipboardSession* session =
+        (ClipboardSession*)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *session);
+    if (!session) {
         GlobalFree(text);
         if (unicode) GlobalFree(unicode);
         return false;
     }
-    EmptyClipboard();
-    const bool put = SetClipboardData(CF_TEXT, text) != nullptr;
-    if (!put) GlobalFree(text);
-    if (unicode && !SetClipboardData(CF_UNICODETEXT, unicode)) GlobalFree(unicode);
-    CloseClipboard();
+    session->text    = text;
+    session->unicode = unicode;
+    session->start   = GetTickCount();
+    session->holders = 2;
+    session->running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread    = session->running
+                           ? CreateThread(nullptr, 0, RunClipboardSession, session, 0, nullptr)
+                           : nullptr;
+    if (!thread) {
+        session->holders = 1;
+        LetGo(session);
+        return false;
+    }
+    const bool ended = WaitAnswering(thread, session->start, CLIPBOARD_BOUND_MS);
+    if (!ended) WaitAnswering(session->running, session->start, CLIPBOARD_START_MS);
+    const bool put = ended && session->put;
+    CloseHandle(thread);
+    LetGo(session);
     return put;
 }
 
@@ -201,7 +322,11 @@ static bool IsEditWithSelection(HWND window)
     return start != end;
 }
 
-void OnCopyRows(HWND main, HWND list)
+// A copy asked for while one is still waiting (a WM_COMMAND sent meanwhile)
+// would only compete with it for the clipboard.
+static bool copying;
+
+void OnCopyRows(HWND list)
 {
     HWND focus = GetFocus();
     if (IsEditWithSelection(focus)) {
@@ -210,6 +335,14 @@ void OnCopyRows(HWND main, HWND list)
     }
     const int count = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
     if (count <= 0) return; // an empty list leaves the clipboard as it was
-    HGLOBAL text = FormatListRows(list, count);
-    if (!text || !PutOnClipboard(main, text, ToUnicodeText(text))) MessageBeep(MB_OK);
+    if (copying) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    copying         = true;
+    HGLOBAL unicode = FormatListRows(list, count);
+    HGLOBAL text    = unicode ? ToAnsiText(unicode) : nullptr;
+    if (!text && unicode) GlobalFree(unicode);
+    if (!text || !PutOnClipboard(text, unicode)) MessageBeep(MB_OK);
+    copying = false;
 }

@@ -4,6 +4,7 @@
 #include "app/layout.h"
 
 #include "app/dpi.h"
+#include "app/tool_text.h"
 #include "inspect/hierarchy.h"
 #include "inspect/overlay.h"
 
@@ -79,6 +80,24 @@ static void AddTooltip(HWND main, HWND control, const ControlSpec& entry)
     SendMessageA(tooltip, TTM_ADDTOOLA, 0, (LPARAM)&info);
 }
 
+// The result field shows the tool's own texts, so it is a Unicode window: an
+// ANSI one would take them through the system's code page.
+static HWND CreateStripControl(HWND main, const ControlSpec& entry, const RECT& cell,
+                               HINSTANCE instance)
+{
+    const DWORD style = entry.style | WS_CHILD | WS_VISIBLE;
+    const int width = cell.right - cell.left, height = cell.bottom - cell.top;
+    HMENU id = (HMENU)(INT_PTR)entry.id;
+    if (entry.id != IDC_RESULT)
+        return CreateWindowExA(WS_EX_CLIENTEDGE, entry.className, entry.caption, style, cell.left,
+                               cell.top, width, height, main, id, instance, nullptr);
+    WCHAR className[sizeof entry.className], caption[sizeof entry.caption];
+    WidenToolText(entry.className, className, std::size(className));
+    WidenToolText(entry.caption, caption, std::size(caption));
+    return CreateWindowExW(WS_EX_CLIENTEDGE, className, caption, style, cell.left, cell.top, width,
+                           height, main, id, instance, nullptr);
+}
+
 void CreateControlStrip(HWND main, const AppState* state)
 {
     RECT client;
@@ -87,10 +106,7 @@ void CreateControlStrip(HWND main, const AppState* state)
     for (size_t i = 0; i < CONTROL_COUNT; ++i) {
         const ControlSpec& entry = controlTable[i];
         RECT cell                = StripCell(client.left, width, i);
-        HWND control             = CreateWindowExA(WS_EX_CLIENTEDGE, entry.className, entry.caption,
-                                                   entry.style | WS_CHILD | WS_VISIBLE, cell.left, cell.top,
-                                                   cell.right - cell.left, cell.bottom - cell.top, main,
-                                                   (HMENU)(INT_PTR)entry.id, state->instance, nullptr);
+        HWND control             = CreateStripControl(main, entry, cell, state->instance);
         controlWindows[i]        = control;
         SendMessageA(control, WM_SETFONT, (WPARAM)state->uiFont, TRUE);
         if (strcmp(entry.className, "Button") == 0) {

@@ -4,6 +4,7 @@
 #include "app/menu_tray.h"
 
 #include "app/copy_rows.h"
+#include "app/tool_text.h"
 #include "dispatch/pick_send.h"
 #include "inspect/overlay.h"
 #include "inspect/tick.h"
@@ -38,6 +39,9 @@ static bool trayIconShown;
 
 static_assert(sizeof(MENUITEMINFOA) == 48, "MENUITEMINFOA is 48 bytes on this platform");
 static_assert(sizeof(MSGBOXPARAMSA) == 40, "MSGBOXPARAMSA is 40 bytes on this platform");
+static_assert(sizeof(MENUITEMINFOW) == sizeof(MENUITEMINFOA) &&
+                  sizeof(MSGBOXPARAMSW) == sizeof(MSGBOXPARAMSA),
+              "the wide records are the narrow ones with wide texts");
 
 // clang-format off
 constexpr UINT TEXT_MASK = MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
@@ -146,6 +150,29 @@ static POINT MenuPosition(LPARAM position)
     return {list.left, list.top};
 }
 
+// The record as the wide call takes it, with its text in UTF-16.
+static void InsertToolItem(HMENU menu, const MENUITEMINFOA& item)
+{
+    WCHAR text[FIELD_LEN];
+    MENUITEMINFOW wide = {sizeof wide,
+                          item.fMask,
+                          item.fType,
+                          item.fState,
+                          item.wID,
+                          item.hSubMenu,
+                          item.hbmpChecked,
+                          item.hbmpUnchecked,
+                          item.dwItemData,
+                          nullptr,
+                          0,
+                          item.hbmpItem};
+    if (item.dwTypeData) {
+        WidenToolText(item.dwTypeData, text, FIELD_LEN);
+        wide.dwTypeData = text;
+    }
+    InsertMenuItemW(menu, (UINT)-1, FALSE, &wide);
+}
+
 static void ShowContextMenu(LPARAM position)
 {
     HMENU menu = CreatePopupMenu();
@@ -155,7 +182,7 @@ static void ShowContextMenu(LPARAM position)
             item.fState |= MFS_CHECKED;
         else
             item.fState &= ~(UINT)(MFS_CHECKED | MFS_GRAYED);
-        InsertMenuItemA(menu, (UINT)-1, FALSE, &item);
+        InsertToolItem(menu, item);
     }
     const POINT at = MenuPosition(position);
     SetForegroundWindow(app->mainWindow);
@@ -198,7 +225,20 @@ static void ShowAbout()
 {
     aboutBox.hwndOwner = app->mainWindow;
     aboutBox.hInstance = app->instance;
-    MessageBoxIndirectA(&aboutBox);
+    WCHAR text[FIELD_LEN], caption[FIELD_LEN];
+    WidenToolText(aboutBox.lpszText, text, FIELD_LEN);
+    WidenToolText(aboutBox.lpszCaption, caption, FIELD_LEN);
+    const MSGBOXPARAMSW wide = {sizeof wide,
+                                aboutBox.hwndOwner,
+                                aboutBox.hInstance,
+                                text,
+                                caption,
+                                aboutBox.dwStyle,
+                                (LPCWSTR)aboutBox.lpszIcon, // a resource number, not a text
+                                aboutBox.dwContextHelpId,
+                                aboutBox.lpfnMsgBoxCallback,
+                                aboutBox.dwLanguageId};
+    MessageBoxIndirectW(&wide);
 }
 
 static void HideToTray()
@@ -257,7 +297,7 @@ LRESULT OnCommand(WPARAM wParam)
     case ID_INTERVAL_1000:  SetInterval(id); break;
     case ID_ZORDER_NORMAL:
     case ID_ZORDER_TOPMOST: SetZOrder(id); break;
-    case ID_COPY_ROWS:      OnCopyRows(app->mainWindow, app->listView); break;
+    case ID_COPY_ROWS:      OnCopyRows(app->listView); break;
     default:                break;
     }
     // clang-format on

@@ -3,6 +3,7 @@
 // window-system seam (user32).
 #include "dispatch/pick_send.h"
 
+#include "app/tool_text.h"
 #include "dispatch/catalog.h"
 #include "inspect/overlay.h"
 #include "inspect/tick.h"
@@ -143,7 +144,10 @@ void DispatchUserMessage(HWND target)
 
     const MessageEntry* entry = FindMessage(name);
     if (!entry) {
-        MessageBoxA(app->mainWindow, "MSGコードエラー", "メッセージ", MB_OK);
+        WCHAR text[FIELD_LEN], caption[FIELD_LEN];
+        WidenToolText("MSGコードエラー", text, FIELD_LEN);
+        WidenToolText("メッセージ", caption, FIELD_LEN);
+        MessageBoxW(app->mainWindow, text, caption, MB_OK);
         return;
     }
     const LPARAM lParam = (LPARAM)ParseNumber(lText);
@@ -151,5 +155,5 @@ void DispatchUserMessage(HWND target)
 
     char resultText[FIELD_LEN];
     Deliver(target, *entry, wParam, lParam, resultText);
-    SetWindowTextA(resultField, resultText);
+    SetToolText(resultField, resultText);
 }

@@ -6,6 +6,7 @@
 #include "platform/window_system.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -16,7 +17,7 @@ struct CachedClass {
 };
 
 struct ClassName {
-    char text[FIELD_LEN];
+    WCHAR text[FIELD_LEN];
 };
 
 // Two tables of the same size: the sweep at the end of a refresh moves the
@@ -81,16 +82,16 @@ void Resize(uint32_t bits)
     if (old) HeapFree(GetProcessHeap(), 0, old);
 }
 
-uint32_t InternName(const char* text)
+uint32_t InternName(const WCHAR* text)
 {
     for (size_t i = 0; i < nameCount; ++i)
-        if (strcmp(names[i].text, text) == 0) return (uint32_t)i;
+        if (wcscmp(names[i].text, text) == 0) return (uint32_t)i;
     if (nameCount == nameCapacity) {
         nameCapacity = nameCapacity ? nameCapacity * 2 : 32;
         names        = (ClassName*)Grow(names, nameCapacity * sizeof(ClassName));
         nameMoves    = (uint32_t*)Grow(nameMoves, nameCapacity * sizeof(uint32_t));
     }
-    strcpy(names[nameCount].text, text);
+    wcscpy(names[nameCount].text, text);
     return (uint32_t)nameCount++;
 }
 
@@ -103,18 +104,18 @@ void BeginClassPass()
     passStart = now;
 }
 
-void ReadClassName(HWND window, char* className)
+void ReadClassName(HWND window, WCHAR* className)
 {
     if (slotBits && window) {
         CachedClass* entry = Find(slots, window);
         if (entry->window) {
             entry->pass = pass;
-            strcpy(className, names[entry->name].text);
+            wcscpy(className, names[entry->name].text);
             return;
         }
     }
     ws::GetClassName(window, className);
-    if (!window || className[0] == '\0') return; // gone: nothing to keep
+    if (!window || className[0] == L'\0') return; // gone: nothing to keep
     if ((used + 1) * 2 > SlotCount()) Resize(slotBits ? slotBits + 1 : 6);
     CachedClass* entry = Find(slots, window);
     *entry             = {window, InternName(className), pass};

@@ -8,10 +8,10 @@
 // while the main window is dragged or a send is waited for) nothing is trusted.
 void BeginClassPass();
 
-// The class name of `window` into a FIELD_LEN buffer (empty when the window
-// is gone), read from the window only when the previous refresh did not meet
-// it; the current refresh counts it as met.
-void ReadClassName(HWND window, char* className);
+// The class name of `window` into a FIELD_LEN buffer of UTF-16 units (empty
+// when the window is gone), read from the window only when the previous
+// refresh did not meet it; the current refresh counts it as met.
+void ReadClassName(HWND window, WCHAR* className);
 
 // The end of a refresh: windows it did not meet are forgotten.
 void EndClassPass();

@@ -5,11 +5,13 @@
 #include "inspect/hierarchy.h"
 
 #include "app/dpi.h"
+#include "app/tool_text.h"
 #include "inspect/class_cache.h"
 #include "platform/window_system.h"
 
 #include <commctrl.h>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 
 HWND listView;
@@ -55,22 +57,24 @@ void CreateHierarchyList(HWND main, AppState* state, int left, int top, int widt
 void InsertListColumns()
 {
     for (size_t i = 0; i < std::size(listColumns); ++i) {
-        LVCOLUMNA column = {};
+        WCHAR header[FIELD_LEN];
+        WidenToolText(listColumns[i].header, header, FIELD_LEN);
+        LVCOLUMNW column = {};
         column.mask      = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt       = LVCFMT_LEFT;
         column.cx        = columnWidths[i];
-        column.pszText   = const_cast<char*>(listColumns[i].header);
+        column.pszText   = header;
         column.iSubItem  = (int)i;
-        SendMessageA(listView, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
+        SendMessageA(listView, LVM_INSERTCOLUMNW, i, (LPARAM)&column);
     }
 }
 
 BOOL CALLBACK CountSameClassProc(HWND child, LPARAM data)
 {
     ClassCountProbe* probe = (ClassCountProbe*)data;
-    char className[FIELD_LEN];
+    WCHAR className[FIELD_LEN];
     ws::GetClassName(child, className);
-    if (strcmp(className, probe->className) != 0) return TRUE;
+    if (wcscmp(className, probe->className) != 0) return TRUE;
     probe->count += 1;
     if (child != probe->target) return TRUE;
     probe->found = 1;
@@ -83,16 +87,17 @@ BOOL CALLBACK CountSameClassProc(HWND child, LPARAM data)
 // same-class indices need the enumeration anyway. It meets the windows in the
 // walk's own order, a parent before its children and siblings in Z order, so
 // the rows, their order and their indices all come out of that one pass, the
-// same as from a walk followed by one enumeration per row.
+// same as from a walk followed by one enumeration per row. Class names and
+// texts are UTF-16 throughout, as the windows hold them.
 struct Row {
     HWND window;
     int32_t count; // same-class index; -1 until the enumeration meets the window
-    char className[FIELD_LEN];
+    WCHAR className[FIELD_LEN];
 };
 
 struct ClassCount {
     int32_t count;
-    char className[FIELD_LEN];
+    WCHAR className[FIELD_LEN];
 };
 
 // Its storage is kept between refreshes, so a refresh allocates only when a
@@ -126,23 +131,23 @@ static ReusableList<Row> visited;
 static ReusableList<Row> ancestors;
 static ReusableList<ClassCount> classCounts;
 
-static int32_t CountClass(const char* className)
+static int32_t CountClass(const WCHAR* className)
 {
-    if (className[0] == '\0') return -1;
+    if (className[0] == L'\0') return -1;
     for (ClassCount& c : classCounts)
-        if (strcmp(c.className, className) == 0) return ++c.count;
+        if (wcscmp(c.className, className) == 0) return ++c.count;
     ClassCount& added = classCounts.emplace_back();
-    memcpy(added.className, className, FIELD_LEN);
+    memcpy(added.className, className, sizeof added.className);
     added.count = 1;
     return 1;
 }
 
-static void Visit(HWND window, const char* className, int32_t count)
+static void Visit(HWND window, const WCHAR* className, int32_t count)
 {
     Row& row   = visited.emplace_back();
     row.window = window;
     row.count  = className[0] ? count : -1;
-    memcpy(row.className, className, FIELD_LEN);
+    memcpy(row.className, className, sizeof row.className);
 }
 
 static bool IsVisited(HWND window)
@@ -169,13 +174,28 @@ static bool HasChildAtPoint(HWND parent)
     return false;
 }
 
+// Equal ignoring the case of ASCII letters only: a name that differs from
+// the ASCII one outside ASCII (a long s, a dotted capital I, a full-width
+// letter) is another class, whatever a linguistic comparison makes of it.
+static bool EqualsAsciiIgnoringCase(const WCHAR* name, const char* ascii)
+{
+    for (;; ++name, ++ascii) {
+        WCHAR a = *name, b = (WCHAR)(unsigned char)*ascii;
+        if (a >= L'A' && a <= L'Z') a += L'a' - L'A';
+        if (b >= L'A' && b <= L'Z') b += L'a' - L'A';
+        if (a != b) return false;
+        if (a == 0) return true;
+    }
+}
+
 // Static texts, DirectUI hosts and every button but a plain push button let
 // the inspection through to a sibling under the point.
-static bool IsSeeThrough(HWND hit, const char* className)
+static bool IsSeeThrough(HWND hit, const WCHAR* className)
 {
-    if (lstrcmpiA(className, "Static") == 0 || lstrcmpiA(className, "DirectUIHWND") == 0)
+    if (EqualsAsciiIgnoringCase(className, "Static") ||
+        EqualsAsciiIgnoringCase(className, "DirectUIHWND"))
         return true;
-    return lstrcmpiA(className, "Button") == 0 && (ws::GetStyle(hit) & 7) != 0;
+    return EqualsAsciiIgnoringCase(className, "Button") && (ws::GetStyle(hit) & 7) != 0;
 }
 
 static HWND LaterSiblingAtPoint(HWND window, RECT* rect)
@@ -203,7 +223,7 @@ struct Pass {
     size_t ancestorsDue; // ancestors below the root not met yet; they are met top-down
 };
 
-static BOOL BeginCollecting(Pass* pass, HWND picked, const char* className, int32_t count)
+static BOOL BeginCollecting(Pass* pass, HWND picked, const WCHAR* className, int32_t count)
 {
     Visit(picked, className, count);
     if (!HasChildAtPoint(picked)) return FALSE; // nothing further down is listed
@@ -216,7 +236,7 @@ static BOOL CALLBACK CollectRowsProc(HWND window, LPARAM data)
 {
     Pass* pass = (Pass*)data;
     if (window == pass->end) return FALSE;
-    char className[FIELD_LEN];
+    WCHAR className[FIELD_LEN];
     ReadClassName(window, className);
     const int32_t count = CountClass(className);
     RECT rect;
@@ -262,7 +282,7 @@ static void CollectRows(HWND hit)
     ancestors.clear();
     classCounts.clear();
     if (hit == nullptr) return;
-    char className[FIELD_LEN];
+    WCHAR className[FIELD_LEN];
     ReadClassName(hit, className);
     if (hit == ws::GetDesktop()) {
         Visit(hit, className,
@@ -282,13 +302,13 @@ static void CollectRows(HWND hit)
 
     Pass pass = {};
     for (HWND w = ws::GetParent(hit); w; w = ws::GetParent(w)) {
-        char parentClass[FIELD_LEN];
+        WCHAR parentClass[FIELD_LEN];
         ReadClassName(w, parentClass);
-        if (strcmp(parentClass, "#32769") == 0) break;
+        if (wcscmp(parentClass, L"#32769") == 0) break;
         Row& row   = ancestors.emplace_back();
         row.window = w;
         row.count  = w == root ? 0 : -1;
-        memcpy(row.className, parentClass, FIELD_LEN);
+        memcpy(row.className, parentClass, sizeof row.className);
         if (w != root) pass.ancestorsDue += 1;
     }
     pass.root       = root;
@@ -299,24 +319,24 @@ static void CollectRows(HWND hit)
     if (visited.size() == 0) Visit(hit, className, -1); // the tree changed under the pass
 }
 
-static void SetSubItem(int index, int subItem, char* text)
+static void SetSubItem(int index, int subItem, WCHAR* text)
 {
-    LVITEMA item    = {};
+    LVITEMW item    = {};
     item.mask       = LVIF_TEXT;
     item.iItem      = index;
     item.iSubItem   = subItem;
     item.pszText    = text;
     item.cchTextMax = FIELD_LEN;
-    SendMessageA(listView, LVM_SETITEMA, 0, (LPARAM)&item);
+    SendMessageA(listView, LVM_SETITEMW, 0, (LPARAM)&item);
 }
 
 // A window that stops answering costs one text timeout per refresh: further
 // rows of the same thread are shown without text until the next refresh.
 static DWORD silentThread;
 
-static void ReadRowText(HWND window, char* text)
+static void ReadRowText(HWND window, WCHAR* text)
 {
-    text[0] = '\0';
+    text[0] = L'\0';
     if (silentThread && ws::GetWindowThread(window) == silentThread) return;
     if (!ws::GetWindowText(window, text)) silentThread = ws::GetWindowThread(window);
 }
@@ -325,22 +345,22 @@ static void ReadRowText(HWND window, char* text)
 // send, and the storage it came from must not be followed across that.
 static void AddWindowRow(const Row row, int index)
 {
-    char handleText[FIELD_LEN], windowText[FIELD_LEN], indexText[FIELD_LEN];
-    char className[FIELD_LEN];
-    memcpy(className, row.className, FIELD_LEN);
-    FormatField(handleText, "0x%08x", (unsigned)(UINT_PTR)row.window);
+    WCHAR handleText[FIELD_LEN], windowText[FIELD_LEN], indexText[FIELD_LEN];
+    WCHAR className[FIELD_LEN];
+    memcpy(className, row.className, sizeof className);
+    FormatWideText(handleText, FIELD_LEN, L"0x%08x", (unsigned)(UINT_PTR)row.window);
     ReadRowText(row.window, windowText);
-    FormatField(indexText, "%d", row.count);
+    FormatWideText(indexText, FIELD_LEN, L"%d", row.count);
     if (!ws::IsWindow(row.window)) return; // gone while being read: list only what is there
 
-    LVITEMA item    = {};
+    LVITEMW item    = {};
     item.mask       = LVIF_TEXT;
     item.iItem      = index;
     item.pszText    = className;
     item.cchTextMax = FIELD_LEN;
     item.state      = INDEXTOSTATEIMAGEMASK(row.window == app->focusWindow ? 2 : 1);
     item.stateMask  = LVIS_STATEIMAGEMASK;
-    int inserted    = (int)SendMessageA(listView, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    int inserted    = (int)SendMessageA(listView, LVM_INSERTITEMW, 0, (LPARAM)&item);
     if (inserted < 0) return;
     SendMessageA(listView, LVM_SETITEMSTATE, inserted, (LPARAM)&item);
     SetSubItem(inserted, 1, handleText);

@@ -9,7 +9,7 @@ constexpr int LIST_COLUMN_COUNT = 4;
 
 struct ClassCountProbe {
     HWND target;
-    const char* className;
+    const WCHAR* className;
     int32_t count;
     int32_t found;
 };

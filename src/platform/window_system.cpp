@@ -1,5 +1,6 @@
 // Window-system calls that need more than a forward: bounded WM_GETTEXT and
-// the user's send, awaited until answered or the target hangs (user32).
+// the user's send, awaited until answered, the target hangs or the user
+// presses Esc (user32).
 #include "platform/window_system.h"
 
 #include "app/app_state.h"
@@ -11,30 +12,35 @@ static_assert(sizeof(GUITHREADINFO) == 48, "GUITHREADINFO is 48 bytes on this pl
 
 namespace ws {
 
-void GetClassName(HWND window, char* buffer)
+void GetClassName(HWND window, WCHAR* buffer)
 {
-    buffer[0] = '\0';
-    if (::GetClassNameA(window, buffer, FIELD_LEN) == 0) buffer[0] = '\0';
+    buffer[0] = L'\0';
+    if (::GetClassNameW(window, buffer, FIELD_LEN) == 0) buffer[0] = L'\0';
 }
 
 // A send to another thread of this process passes the buffer unmarshalled; if
 // it times out, that thread may still write the text later. It then lands in
 // this scratch buffer, never in a caller's stack frame.
-static char textScratch[FIELD_LEN];
+static WCHAR textScratch[FIELD_LEN];
 
-bool GetWindowText(HWND window, char* buffer)
+static bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+bool GetWindowText(HWND window, WCHAR* buffer)
 {
-    buffer[0]        = '\0';
-    textScratch[0]   = '\0';
+    buffer[0]        = L'\0';
+    textScratch[0]   = L'\0';
     DWORD_PTR length = 0;
     ::SetLastError(0);
-    // The text is taken from the buffer, as a plain SendMessageA caller would.
-    LRESULT answered = ::SendMessageTimeoutA(window, WM_GETTEXT, FIELD_LEN, (LPARAM)textScratch,
+    // The text is taken from the buffer, as a plain SendMessageW caller would.
+    LRESULT answered = ::SendMessageTimeoutW(window, WM_GETTEXT, FIELD_LEN, (LPARAM)textScratch,
                                              SMTO_ABORTIFHUNG, textTimeoutMs, &length);
     if (answered == 0) return ::GetLastError() != ERROR_TIMEOUT;
-    size_t copied = strnlen(textScratch, FIELD_LEN - 1);
-    memcpy(buffer, textScratch, copied);
-    buffer[copied] = '\0';
+    size_t copied = 0;
+    while (copied < FIELD_LEN - 1 && textScratch[copied]) ++copied;
+    // A text cut at the buffer's end may end with the first half of a pair.
+    if (copied == FIELD_LEN - 1 && IsHighSurrogate(textScratch[copied - 1])) copied -= 1;
+    memcpy(buffer, textScratch, copied * sizeof(WCHAR));
+    buffer[copied] = L'\0';
     return true;
 }
 
@@ -50,9 +56,12 @@ BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info)
 // messages (SMTO_NOTIMEOUTIFNOTHUNG is ignored there), which would report a
 // slow but healthy window as hung. While waiting, only sent messages are
 // handled, as a synchronous send does: the tool's own window neither repaints
-// nor ticks. The wait ends with the answer, or when the target's thread is
-// hung (no message taken for five seconds), or when the target window is gone
-// and no answer came within sendTimeoutMs of the send.
+// nor ticks, but it answers the system and other programs. The wait ends with
+// the answer, or when the target's thread is hung (no message taken for five
+// seconds), or when the target window is gone and no answer came within
+// sendTimeoutMs of the send, or when the user presses Esc in the tool: a
+// target in a modal loop (a dialog it opened, a move loop) pumps, so it is
+// never hung, and may not answer for as long as the loop lasts.
 static ULONG_PTR sendSerial; // the send being waited for
 static bool sendAnswered;
 static LRESULT sendAnswer;
@@ -94,6 +103,22 @@ static bool BoundedSend(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LR
     return true;
 }
 
+// Esc pressed in the tool, seen without taking any other input: the first
+// key press waiting in the queue (keys go to this queue only while a window
+// of this thread is in front), or the key held down now while one is.
+static bool EscapePressed()
+{
+    MSG key;
+    if (::PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_QS_INPUT) &&
+        key.wParam == VK_ESCAPE) {
+        ::PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_QS_INPUT);
+        return true;
+    }
+    HWND front = ::GetForegroundWindow();
+    return front && ::GetWindowThreadProcessId(front, nullptr) == ::GetCurrentThreadId() &&
+           (::GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+}
+
 bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
                      DWORD* failure)
 {
@@ -119,6 +144,8 @@ bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESU
         MSG msg;
         ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         if (sendAnswered) break;
+        // An answer that comes later is ignored: the next send waits for a serial of its own.
+        if (EscapePressed()) return false;
         if (::IsHungAppWindow(target)) return false;
         if (!::IsWindow(target) && ::GetTickCount() - start >= sendTimeoutMs) {
             *failure = ERROR_INVALID_WINDOW_HANDLE;

@@ -23,12 +23,16 @@ inline BOOL EnumChildWindows(HWND root, WNDENUMPROC callback, LPARAM data)
     return ::EnumChildWindows(root, callback, data);
 }
 
-// Class name into a FIELD_LEN buffer; empty when the window is gone.
-void GetClassName(HWND window, char* buffer);
+// Other programs' class names and texts are read in UTF-16, as they are,
+// whatever the system's ANSI code page holds.
 
-// Window text by WM_GETTEXT into a FIELD_LEN buffer; empty when the window is
-// gone or does not answer within textTimeoutMs. Returns false on a timeout.
-bool GetWindowText(HWND window, char* buffer);
+// Class name into a FIELD_LEN buffer; empty when the window is gone.
+void GetClassName(HWND window, WCHAR* buffer);
+
+// Window text by WM_GETTEXT into a FIELD_LEN buffer, at most FIELD_LEN - 1
+// units and never half of a surrogate pair; empty when the window is gone or
+// does not answer within textTimeoutMs. Returns false on a timeout.
+bool GetWindowText(HWND window, WCHAR* buffer);
 constexpr UINT textTimeoutMs = 100;
 
 inline BOOL GetWindowRect(HWND window, RECT* rect) { return ::GetWindowRect(window, rect); }
@@ -58,8 +62,9 @@ inline DWORD GetWindowThreadAndProcess(HWND window, DWORD* process)
 BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info);
 
 // Synchronous delivery of the user's message, bounded so that a hung target
-// cannot freeze the tool. Returns true with the target's answer; false with
-// ERROR_TIMEOUT when the send was abandoned, or with the platform's error
+// cannot freeze the tool, and abandoned when the user presses Esc in the tool.
+// Returns true with the target's answer; false with ERROR_TIMEOUT when the
+// send was abandoned, or with the platform's error
 // code (0 when it gives none) when the message could not be delivered.
 bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
                      DWORD* failure);

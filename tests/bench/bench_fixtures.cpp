@@ -2,6 +2,7 @@
 // event named on its command line, and pumps their messages until it is told
 // to quit (user32, kernel32 events).
 #include "bench_trees.h"
+#include "thread_settle.h"
 
 #include <commctrl.h>
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    WaitForThreadsToSettle();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "inspect/class_cache.h"
 #include "inspect/hierarchy.h"
 #include "inspect/tick.h"
+#include "thread_settle.h"
 
 #include <commctrl.h>
 #include <algorithm>
@@ -68,9 +69,10 @@ template <typename Step> double Time(Step step)
 
 // --- what the list shows --------------------------------------------------
 
+// In UTF-16, as the list holds the rows.
 struct ShownRow {
     HWND window;
-    std::string columns[4];
+    std::wstring columns[4];
     int check;
 };
 
@@ -81,15 +83,15 @@ std::vector<ShownRow> ReadList()
     for (int i = 0; i < count; ++i) {
         ShownRow row;
         for (int sub = 0; sub < 4; ++sub) {
-            char text[FIELD_LEN] = {};
-            LVITEMA item         = {};
-            item.iSubItem        = sub;
-            item.pszText         = text;
-            item.cchTextMax      = FIELD_LEN;
-            SendMessageA(listView, LVM_GETITEMTEXTA, i, (LPARAM)&item);
+            wchar_t text[FIELD_LEN] = {};
+            LVITEMW item            = {};
+            item.iSubItem           = sub;
+            item.pszText            = text;
+            item.cchTextMax         = FIELD_LEN;
+            SendMessageA(listView, LVM_GETITEMTEXTW, i, (LPARAM)&item);
             row.columns[sub] = text;
         }
-        row.window = (HWND)(UINT_PTR)strtoul(row.columns[1].c_str(), nullptr, 16);
+        row.window = (HWND)(UINT_PTR)wcstoul(row.columns[1].c_str(), nullptr, 16);
         row.check  = (int)(SendMessageA(listView, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK) >> 12);
         shown.push_back(row);
     }
@@ -101,9 +103,9 @@ unsigned Digest(const std::vector<ShownRow>& shown)
 {
     unsigned hash = 2166136261u;
     for (const ShownRow& row : shown) {
-        std::string line = row.columns[0] + '\t' + row.columns[2] + '\t' + row.columns[3] + '\t' +
-                           std::to_string(row.check) + '\n';
-        for (unsigned char c : line) hash = (hash ^ c) * 16777619u;
+        std::wstring line = row.columns[0] + L'\t' + row.columns[2] + L'\t' + row.columns[3] +
+                            L'\t' + std::to_wstring(row.check) + L'\n';
+        for (wchar_t c : line) hash = (hash ^ (unsigned)c) * 16777619u;
     }
     return hash;
 }
@@ -128,10 +130,10 @@ struct ClassReads {
 
 BOOL CALLBACK MeetChildProc(HWND child, LPARAM data)
 {
-    ClassReads* reads         = (ClassReads*)data;
-    char className[FIELD_LEN] = "x";
-    if (reads->read) GetClassNameA(child, className, FIELD_LEN);
-    reads->met += className[0] != '\0';
+    ClassReads* reads            = (ClassReads*)data;
+    wchar_t className[FIELD_LEN] = L"x";
+    if (reads->read) GetClassNameW(child, className, FIELD_LEN);
+    reads->met += className[0] != L'\0';
     return TRUE;
 }
 
@@ -150,10 +152,10 @@ LowerParts LowerBound(HWND root, const std::vector<ShownRow>& shown, bool readCl
     ClassReads reads  = {readClasses, 0};
     parts.enumeration = Time([&] { EnumChildWindows(root, MeetChildProc, (LPARAM)&reads); });
     parts.texts       = Time([&] {
-        char text[FIELD_LEN];
+        wchar_t text[FIELD_LEN];
         for (const ShownRow& row : shown) {
             DWORD_PTR length = 0;
-            SendMessageTimeoutA(row.window, WM_GETTEXT, FIELD_LEN, (LPARAM)text, SMTO_ABORTIFHUNG,
+            SendMessageTimeoutW(row.window, WM_GETTEXT, FIELD_LEN, (LPARAM)text, SMTO_ABORTIFHUNG,
                                       100, &length);
         }
     });
@@ -161,20 +163,20 @@ LowerParts LowerBound(HWND root, const std::vector<ShownRow>& shown, bool readCl
         SendMessageA(listView, WM_SETREDRAW, FALSE, 0);
         SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0);
         for (size_t i = 0; i < shown.size(); ++i) {
-            LVITEMA item    = {};
+            LVITEMW item    = {};
             item.mask       = LVIF_TEXT | LVIF_STATE;
             item.iItem      = (int)i;
-            item.pszText    = const_cast<char*>(shown[i].columns[0].c_str());
+            item.pszText    = const_cast<wchar_t*>(shown[i].columns[0].c_str());
             item.state      = INDEXTOSTATEIMAGEMASK(shown[i].check);
             item.stateMask  = LVIS_STATEIMAGEMASK;
-            const int index = (int)SendMessageA(listView, LVM_INSERTITEMA, 0, (LPARAM)&item);
+            const int index = (int)SendMessageA(listView, LVM_INSERTITEMW, 0, (LPARAM)&item);
             for (int sub = 1; sub < 4; ++sub) {
-                LVITEMA column  = {};
+                LVITEMW column  = {};
                 column.mask     = LVIF_TEXT;
                 column.iItem    = index;
                 column.iSubItem = sub;
-                column.pszText  = const_cast<char*>(shown[i].columns[sub].c_str());
-                SendMessageA(listView, LVM_SETITEMA, 0, (LPARAM)&column);
+                column.pszText  = const_cast<wchar_t*>(shown[i].columns[sub].c_str());
+                SendMessageA(listView, LVM_SETITEMW, 0, (LPARAM)&column);
             }
         }
         SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
@@ -279,7 +281,7 @@ struct CallCost {
     void (*call)(HWND window);
 };
 
-char scratch[FIELD_LEN];
+wchar_t scratch[FIELD_LEN];
 volatile UINT_PTR sink;
 
 BOOL CALLBACK IgnoreChild(HWND, LPARAM) { return TRUE; }
@@ -290,12 +292,12 @@ const CallCost callCosts[] = {
     {"FindWindowExA(next)",         [](HWND w) { sink = (UINT_PTR)FindWindowExA(GetParent(w), w, nullptr, nullptr); }},
     {"GetWindowLongA(GWL_STYLE)",   [](HWND w) { sink = (UINT_PTR)GetWindowLongA(w, GWL_STYLE); }},
     {"GetWindowRect",               [](HWND w) { RECT r; sink = GetWindowRect(w, &r); }},
-    {"GetClassNameA",               [](HWND w) { sink = GetClassNameA(w, scratch, FIELD_LEN); }},
+    {"GetClassNameW",               [](HWND w) { sink = GetClassNameW(w, scratch, FIELD_LEN); }},
     {"GetAncestor(GA_PARENT)",      [](HWND w) { sink = (UINT_PTR)GetAncestor(w, GA_PARENT); }},
     {"GetAncestor(GA_ROOT)",        [](HWND w) { sink = (UINT_PTR)GetAncestor(w, GA_ROOT); }},
     {"IsWindow",                    [](HWND w) { sink = IsWindow(w); }},
     {"GetWindowThreadProcessId",    [](HWND w) { sink = GetWindowThreadProcessId(w, nullptr); }},
-    {"WM_GETTEXT",                  [](HWND w) { DWORD_PTR n; sink = SendMessageTimeoutA(w, WM_GETTEXT, FIELD_LEN, (LPARAM)scratch, SMTO_ABORTIFHUNG, 100, &n); }},
+    {"WM_GETTEXT",                  [](HWND w) { DWORD_PTR n; sink = SendMessageTimeoutW(w, WM_GETTEXT, FIELD_LEN, (LPARAM)scratch, SMTO_ABORTIFHUNG, 100, &n); }},
     {"EnumChildWindows (no child)", [](HWND w) { sink = EnumChildWindows(w, IgnoreChild, 0); }},
 };
 // clang-format on
@@ -456,5 +458,6 @@ int main(int argc, char** argv)
 
     SendMessageA(main, WM_CLOSE, 0, 0);
     Pump();
+    WaitForThreadsToSettle();
     return stable ? 0 : 1;
 }

@@ -472,8 +472,11 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
     SendMessageTimeoutA(tool.Control(IDC_POST), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
     tool.SelectMessage("WM_APP");
     ASSERT_EQ("WM_APP", tool.Text(IDC_MSG));
-    RECT list;
-    GetWindowRect(tool.List(), &list);
+    const POINT pickPoint = CentreOf(target->hwnd);
+    auto listsTarget = [&] {
+        const std::vector<ListRow> rows = tool.Rows();
+        return !rows.empty() && rows[0].handle == HandleText(target->hwnd);
+    };
 
     std::mt19937 random(275);
     for (int i = 0; i < 60; ++i) {
@@ -484,9 +487,16 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
         const std::string lText = tool.Text(IDC_LPARAM).substr(0, FIELD_LEN - 1);
         target->Clear();
 
-        LeftClick((list.left + list.right) / 2, (list.top + list.bottom) / 2);
+        // The list is found where it is now: a window manager places the
+        // tool in its own time after the start. The release waits until the
+        // tool inspects the pick point, so that the moves reach its capture.
+        const POINT inList = CentreOf(tool.List());
+        LeftClick(inList.x, inList.y);
         ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000));
-        LeftClick(800, 375);
+        MoveCursor(pickPoint.x, pickPoint.y);
+        ASSERT_TRUE(WaitFor(listsTarget, 5000)) << "the pick point does not follow the mouse";
+        LeftDown();
+        LeftUp();
         ASSERT_TRUE(WaitFor([&] { return target->Got(WM_APP); }, 3000));
         for (const Received& r : target->Log()) {
             if (r.code != WM_APP) continue;

@@ -112,24 +112,31 @@ protected:
     }
 
     // The cursor on the fixture, the list showing it, the status bar the
-    // cursor's position and the overlay framing it.
+    // cursor's position (written anew) and the overlay framing it.
     void RestOn(HWND fixture, const RECT& rect) const
     {
         const POINT centre = Centre(rect);
         MoveCursor(centre.x, centre.y);
-        POINT at; // input may land a pixel off
-        GetCursorPos(&at);
-        const std::string position =
-            "CursorPos X=" + std::to_string(at.x) + ",Y=" + std::to_string(at.y) + " ";
         ASSERT_TRUE(WaitFor(
             [&] {
                 const std::vector<ListRow> rows = tool.Rows();
                 return rows.size() == 1 && rows[0].handle == HandleText(fixture) &&
-                       tool.StatusText().rfind(position, 0) == 0 &&
-                       FrameOf(tool.Overlay()) == RectText(rect);
+                       StatusPointIn(rect) && FrameOf(tool.Overlay()) == RectText(rect);
             },
             5000))
-            << "the list or the frame does not follow the cursor to " << HandleText(fixture);
+            << "the list, status or frame does not follow the cursor to " << HandleText(fixture)
+            << ":\n"
+            << Describe();
+        ASSERT_TRUE(tool.WaitTick()) << "no tick shows where the cursor rests";
+    }
+
+    // Input may land the cursor a pixel off the point it aims at.
+    bool StatusPointIn(const RECT& rect) const
+    {
+        POINT shown = {};
+        return sscanf(tool.StatusText().c_str(), "CursorPos X=%ld,Y=%ld", &shown.x, &shown.y) ==
+                   2 &&
+               PtInRect(&rect, shown);
     }
 
     // Everything a forged message could break, as text: the rows, columns,

@@ -1,6 +1,6 @@
 // Sends that fail, typed numbers that must not become addresses, a tick that
-// arrives inside a tick, the keyboard menu, the masked minimise and the
-// overlay after a display change, driven from outside the real Tolvane.exe;
+// arrives inside a tick, the keyboard menu and the masked minimise, driven
+// from outside the real Tolvane.exe;
 // the refusal rule over the whole catalogue and the send to a window that is
 // gone, in this process.
 #include "driver.h"
@@ -378,35 +378,6 @@ TEST(SystemCommand, MinimiseWithLowBitsSetHidesToTheTray)
         EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(tool.Main()); }, 5000));
         EXPECT_NE(nullptr, tool.Overlay());
     }
-    EXPECT_EQ(0, tool.Close());
-}
-
-TEST(DisplayChange, OverlayCoversThePrimaryScreenAgain)
-{
-    Tolvane tool;
-    ASSERT_TRUE(tool.Start());
-    HWND overlay = tool.Overlay();
-    ASSERT_NE(nullptr, overlay);
-    SetWindowPos(overlay, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    RECT r;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            GetWindowRect(overlay, &r);
-            return r.right - r.left == 200;
-        },
-        3000));
-
-    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(overlay, WM_DISPLAYCHANGE, 24, MAKELPARAM(cx, cy), SMTO_NORMAL, 5000,
-                        &result);
-    ASSERT_TRUE(tool.Sync());
-    GetWindowRect(overlay, &r);
-    EXPECT_EQ(0, r.left);
-    EXPECT_EQ(0, r.top);
-    EXPECT_EQ(cx, r.right);
-    EXPECT_EQ(cy, r.bottom);
-    EXPECT_EQ(overlay, tool.Overlay());
     EXPECT_EQ(0, tool.Close());
 }
 

@@ -1,7 +1,8 @@
 // Inside the test process, with the real main window: which rectangle the red
 // frame takes for a window (through a stand-in for the desktop window
-// manager's bounds, which Wine reports as the window rectangle), and the
-// re-layout when the window is told that its DPI changed (user32, comctl32).
+// manager's bounds, which Wine reports as the window rectangle), the
+// re-layout when the window is told that its DPI changed, and the overlay
+// after a change of the screen (user32, comctl32).
 #include "in_process.h"
 
 #include "app/dpi.h"
@@ -30,16 +31,6 @@ void PumpPending()
     for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-    }
-}
-
-// Handles messages as they come for the given time.
-void PumpFor(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        PumpPending();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
 
@@ -425,23 +416,40 @@ TEST(DpiChange, NoSequenceOfChangesLeavesAColumnWithoutWidth)
             << "column " << i;
 }
 
-// A DPI change leaves the primary screen's size in pixels as it is; the
-// overlay covers it again, whatever scaled rectangle it was given (as the
-// dialog manager of Windows gives a dialog, and as this test gives it here).
-TEST(DpiChange, OverlayCoversThePrimaryScreenAgain)
+// Told that the screen changed, its DPI (whatever scaled rectangle it was
+// given, as the dialog manager of Windows gives a dialog) or its resolution,
+// the overlay covers the primary screen again: a DPI change leaves the
+// screen's size in pixels as it is. The place is read before this thread
+// takes any message: under Wine the X server's and the window manager's
+// answers to a move come back later and are taken as the window's place, so
+// the answer to the test's own move, arriving after the change, would undo it.
+struct ScreenChange {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    bool scaledRect; // lParam: the suggested rectangle, else the new resolution
+};
+
+// clang-format off
+const ScreenChange screenChanges[] = {
+    {"WM_DPICHANGED",    WM_DPICHANGED,    MAKEWPARAM(144, 144), true},
+    {"WM_DISPLAYCHANGE", WM_DISPLAYCHANGE, 24,                   false},
+};
+// clang-format on
+
+TEST(ScreenChange, OverlayCoversThePrimaryScreenAgain)
 {
     ASSERT_NE(nullptr, state.overlayWindow);
-    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    ASSERT_EQ(Text(screen), Text(WindowRect(state.overlayWindow)));
-    RECT scaled = {0, 0, screen.right * 2 / 3, screen.bottom * 2 / 3};
-    SetWindowPos(state.overlayWindow, nullptr, 0, 0, scaled.right, scaled.bottom,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    // Under Wine the X server's answer to a move comes back later and is
-    // taken as the window's place: let it arrive before the change, and wait
-    // for the one after it.
-    PumpFor(500);
-    ASSERT_EQ(Text(scaled), Text(WindowRect(state.overlayWindow)));
-    SendMessageA(state.overlayWindow, WM_DPICHANGED, MAKEWPARAM(144, 144), (LPARAM)&scaled);
-    PumpFor(500);
-    EXPECT_EQ(Text(screen), Text(WindowRect(state.overlayWindow)));
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    const RECT screen = {0, 0, cx, cy};
+    RECT scaled       = {0, 0, cx * 2 / 3, cy * 2 / 3};
+    for (const ScreenChange& change : screenChanges) {
+        SCOPED_TRACE(change.name);
+        SetWindowPos(state.overlayWindow, nullptr, 0, 0, scaled.right, scaled.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_EQ(Text(scaled), Text(WindowRect(state.overlayWindow)));
+        SendMessageA(state.overlayWindow, change.message, change.wParam,
+                     change.scaledRect ? (LPARAM)&scaled : MAKELPARAM(cx, cy));
+        EXPECT_EQ(Text(screen), Text(WindowRect(state.overlayWindow)));
+    }
 }

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace drv {
 
@@ -48,6 +49,23 @@ std::string WindowText(HWND window)
                         &result);
     text[sizeof text - 1] = '\0';
     return text;
+}
+
+std::wstring WideWindowText(HWND window)
+{
+    wchar_t text[1024] = {};
+    DWORD_PTR result   = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+                        &result);
+    text[std::size(text) - 1] = L'\0';
+    return text;
+}
+
+std::wstring WideClassOf(HWND window)
+{
+    wchar_t name[260] = {};
+    GetClassNameW(window, name, std::size(name));
+    return name;
 }
 
 std::string ClassOf(HWND window)
@@ -170,35 +188,48 @@ HWND Tolvane::Overlay() const
 
 std::string Tolvane::StatusText() const { return WindowText(StatusBar()); }
 std::string Tolvane::Text(int controlId) const { return WindowText(Control(controlId)); }
+std::wstring Tolvane::WideText(int controlId) const { return WideWindowText(Control(controlId)); }
 
-// The list lives in another process: its LVITEMA and text buffer must too.
-std::vector<ListRow> Tolvane::Rows() const
+template <typename Char> struct ListText;
+template <> struct ListText<char> {
+    typedef LVITEMA Item;
+    static const UINT message = LVM_GETITEMTEXTA;
+};
+template <> struct ListText<wchar_t> {
+    typedef LVITEMW Item;
+    static const UINT message = LVM_GETITEMTEXTW;
+};
+
+// The list lives in another process: its LVITEM and text buffer must too.
+template <typename Char> static std::vector<BasicListRow<Char>> ReadRows(HWND list, HANDLE process)
 {
-    std::vector<ListRow> rows;
-    HWND list = List();
+    typedef typename ListText<Char>::Item Item;
+    std::vector<BasicListRow<Char>> rows;
     DWORD_PTR count = 0;
     if (!SendMessageTimeoutA(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count))
         return rows;
-    const SIZE_T bufferSize = sizeof(LVITEMA) + 260;
-    char* remote = (char*)VirtualAllocEx(process_.hProcess, nullptr, bufferSize,
-                                         MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    constexpr int textMax   = 260;
+    const SIZE_T bufferSize = sizeof(Item) + textMax * sizeof(Char);
+    char* remote = (char*)VirtualAllocEx(process, nullptr, bufferSize, MEM_COMMIT | MEM_RESERVE,
+                                         PAGE_READWRITE);
     if (!remote) return rows;
     for (int i = 0; i < (int)count; ++i) {
-        ListRow row;
-        std::string* columns[] = {&row.className, &row.handle, &row.text, &row.index};
+        BasicListRow<Char> row;
+        std::basic_string<Char>* columns[] = {&row.className, &row.handle, &row.text, &row.index};
         for (int sub = 0; sub < 4; ++sub) {
-            LVITEMA item    = {};
+            Item item       = {};
             item.mask       = LVIF_TEXT;
             item.iItem      = i;
             item.iSubItem   = sub;
-            item.pszText    = remote + sizeof(LVITEMA);
-            item.cchTextMax = 260;
-            WriteProcessMemory(process_.hProcess, remote, &item, sizeof item, nullptr);
+            item.pszText    = (Char*)(remote + sizeof(Item));
+            item.cchTextMax = textMax;
+            WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
             DWORD_PTR length = 0;
-            SendMessageTimeoutA(list, LVM_GETITEMTEXTA, i, (LPARAM)remote, SMTO_ABORTIFHUNG, 2000,
-                                &length);
-            char text[261] = {};
-            ReadProcessMemory(process_.hProcess, remote + sizeof(LVITEMA), text, 260, nullptr);
+            SendMessageTimeoutA(list, ListText<Char>::message, i, (LPARAM)remote, SMTO_ABORTIFHUNG,
+                                2000, &length);
+            Char text[textMax + 1] = {};
+            ReadProcessMemory(process, remote + sizeof(Item), text, textMax * sizeof(Char),
+                              nullptr);
             *columns[sub] = text;
         }
         DWORD_PTR state = 0;
@@ -207,8 +238,15 @@ std::vector<ListRow> Tolvane::Rows() const
         row.check = (int)((state & LVIS_STATEIMAGEMASK) >> 12);
         rows.push_back(row);
     }
-    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     return rows;
+}
+
+std::vector<ListRow> Tolvane::Rows() const { return ReadRows<char>(List(), process_.hProcess); }
+
+std::vector<WideListRow> Tolvane::WideRows() const
+{
+    return ReadRows<wchar_t>(List(), process_.hProcess);
 }
 
 bool Tolvane::Sync(DWORD timeoutMs) const

@@ -18,10 +18,14 @@ void Pump(DWORD ms);
 
 std::string ExeFolder();
 
-struct ListRow {
-    std::string className, handle, text, index;
+// A row of the tool's list, read in the system's ANSI code page (ListRow) or
+// in UTF-16 as the list holds it (WideListRow).
+template <typename Char> struct BasicListRow {
+    std::basic_string<Char> className, handle, text, index;
     int check; // 2 checked, 1 unchecked, 0 none
 };
+using ListRow     = BasicListRow<char>;
+using WideListRow = BasicListRow<wchar_t>;
 
 // The running tool, started from the Tolvane.exe beside the test program.
 class Tolvane {
@@ -48,8 +52,10 @@ public:
     HANDLE Process() const { return process_.hProcess; }
 
     std::vector<ListRow> Rows() const;
+    std::vector<WideListRow> WideRows() const;
     std::string StatusText() const;
     std::string Text(int controlId) const;
+    std::wstring WideText(int controlId) const;
 
     // Posts WM_COMMAND with the id, then waits until the tool has handled it.
     void Command(int id) const;
@@ -66,9 +72,12 @@ private:
     HWND main_                   = nullptr;
 };
 
-// Text of any window by WM_GETTEXT, bounded in time.
+// Text of any window by WM_GETTEXT, bounded in time: in the system's ANSI
+// code page, or in UTF-16 as a Unicode program reads it.
 std::string WindowText(HWND window);
+std::wstring WideWindowText(HWND window);
 std::string ClassOf(HWND window);
+std::wstring WideClassOf(HWND window);
 std::string HandleText(HWND window); // as the list shows it, "0x%08x"
 
 // Real input through SendInput: absolute moves and button clicks.

@@ -8,6 +8,7 @@
 // "select" chooses a message name in the running tool's "Msg" list, as the
 // drop-down list would.
 #include "driver.h"
+#include "thread_settle.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -41,5 +42,6 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    WaitForThreadsToSettle();
     return 0;
 }
