@@ -777,14 +777,24 @@ void FixtureThread::Hang()
 {
     ResetEvent(resume_);
     HANDLE resume = resume_;
-    std::function<void()> block = [resume] { WaitForSingleObject(resume, 60000); };
+    // Returns once the fixture thread has stopped pumping: a message sent to
+    // its windows before that (the one a test is about to have them ignore)
+    // would still be answered, since a thread takes sent messages first.
+    HANDLE hung                 = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::function<void()> block = [resume, hung] {
+        SetEvent(hung);
+        WaitForSingleObject(resume, 60000);
+    };
     // Not Run(): that would wait for the fixture thread, which now blocks.
     static std::function<void()> blocker;
     blocker               = block;
     static RunRequest req = {};
     req                   = {&blocker, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     PostThreadMessageA(threadId_, RUN_MESSAGE, 0, (LPARAM)&req);
-    Pump(50);
+    while (MsgWaitForMultipleObjects(1, &hung, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+        Pump(0);
+    // Left open if the fixture thread never got there: it may still set it.
+    if (WaitForSingleObject(hung, 0) == WAIT_OBJECT_0) CloseHandle(hung);
 }
 
 void FixtureThread::Resume() { SetEvent(resume_); }
