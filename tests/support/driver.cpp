@@ -473,6 +473,29 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return (LRESULT)result;
 }
 
+LPARAM SharedProcedure(const Tolvane& tool, const char* module, const char* name)
+{
+    const BYTE* local = (const BYTE*)(void*)GetProcAddress(GetModuleHandleA(module), name);
+    if (!local) return 0;
+    BYTE there[32];
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(tool.Process(), local, there, sizeof there, &read) ||
+        read != sizeof there || memcmp(local, there, sizeof there) != 0)
+        return 0;
+    return (LPARAM)local;
+}
+
+int TrayIconCount()
+{
+    HWND tray = FindWindowA("__winex11_standalone_tray", nullptr);
+    if (!tray || !IsWindowVisible(tray)) return 0;
+    int count = 0;
+    for (HWND icon = FindWindowExA(tray, nullptr, "__winex11_tray_icon", nullptr); icon;
+         icon = FindWindowExA(tray, icon, "__winex11_tray_icon", nullptr))
+        count += IsWindowVisible(icon) ? 1 : 0;
+    return count;
+}
+
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"); }
 
 SIZE WindowSize(HWND window)
@@ -754,14 +777,24 @@ void FixtureThread::Hang()
 {
     ResetEvent(resume_);
     HANDLE resume = resume_;
-    std::function<void()> block = [resume] { WaitForSingleObject(resume, 60000); };
+    // Returns once the fixture thread has stopped pumping: a message sent to
+    // its windows before that (the one a test is about to have them ignore)
+    // would still be answered, since a thread takes sent messages first.
+    HANDLE hung                 = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::function<void()> block = [resume, hung] {
+        SetEvent(hung);
+        WaitForSingleObject(resume, 60000);
+    };
     // Not Run(): that would wait for the fixture thread, which now blocks.
     static std::function<void()> blocker;
     blocker               = block;
     static RunRequest req = {};
     req                   = {&blocker, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     PostThreadMessageA(threadId_, RUN_MESSAGE, 0, (LPARAM)&req);
-    Pump(50);
+    while (MsgWaitForMultipleObjects(1, &hung, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+        Pump(0);
+    // Left open if the fixture thread never got there: it may still set it.
+    if (WaitForSingleObject(hung, 0) == WAIT_OBJECT_0) CloseHandle(hung);
 }
 
 void FixtureThread::Resume() { SetEvent(resume_); }
