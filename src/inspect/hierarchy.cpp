@@ -350,21 +350,20 @@ static void BuildRow(const Row& row)
 }
 
 // The texts of one refresh share a budget, so that programs slow to answer
-// hold the tool's own input up by at most that much per tick. 100 ms keeps
-// posted input under the 150 ms a user still feels as immediate even when it
-// arrives just as a tick starts, and it is what one window that stopped
-// answering cost a tick before (the single text timeout). A healthy window
-// answers within a millisecond, under Wine on a busy machine too; a thread
-// that took longer than 30 ms is busy elsewhere, and its further rows wait for
-// a later refresh instead of spending the budget one by one: three such
-// programs still get a read each within one budget. A row whose text is not
-// read shows the one last read for its window within 8 s: the rows of one slow
-// thread are read one a refresh, and twenty of them (a deep dialog of a busy
-// program) take about 7 s to go round at the default interval.
+// hold the tool's own input up by at most that much a tick: 100 ms, what one
+// window that stopped answering cost a tick before (its one text timeout),
+// and short enough that posted input is taken within 150 ms even when it comes
+// just as a tick starts. A healthy window answers within a millisecond, under
+// Wine on a busy machine too; a thread that took longer than 30 ms is busy
+// elsewhere, and its further rows wait for later refreshes instead of spending
+// the budget one by one, so that one slow program leaves most of the budget to
+// the others. A row whose text is not read shows the one last read for its
+// window within 8 s: the rows of one slow thread are read one a refresh, and
+// twenty of them (a deep dialog of a busy program) take about 7 s to go round
+// at the default interval.
 constexpr DWORD textBudgetMs = 100;
 constexpr DWORD slowTextMs   = 30;
 constexpr DWORD textKeptMs   = 8000;
-static_assert(slowTextMs * 3 < textBudgetMs, "three slow programs fit one budget");
 
 struct KeptText {
     HWND window;
