@@ -3,6 +3,7 @@
 // box in this process), and the number parsing of the wParam and lParam texts.
 #include "dispatch/catalog.h"
 #include "dispatch/pick_send.h"
+#include "dispatch/typed_param.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
