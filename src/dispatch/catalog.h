@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// How the platform treats a message parameter.
+// How the platform treats a typed number in a message parameter.
 enum ParamUse : uint8_t {
     PARAM_VALUE,           // a number, never followed
     PARAM_ADDRESS,         // an address the platform reads or writes
