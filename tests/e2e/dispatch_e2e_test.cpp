@@ -473,7 +473,7 @@ protected:
         recorder->Clear();
     }
 
-    std::wstring WaitWideResult() const
+    std::wstring WaitWideResult(DWORD timeoutMs = 10000) const
     {
         std::wstring text;
         WaitFor(
@@ -481,7 +481,7 @@ protected:
                 text = tool.WideText(IDC_RESULT);
                 return !text.empty();
             },
-            10000);
+            timeoutMs);
         return text;
     }
 
@@ -680,4 +680,21 @@ TEST_F(Texts, OwnListTakesAndGivesTexts)
         EXPECT_EQ(unicodeText, WideWindowText(tool.List()));
         EXPECT_TRUE(tool.Sync());
     }
+}
+
+// A text goes by the bounded send: a target that stopped answering costs the
+// tool the send, never its own answers.
+TEST_F(Texts, HungTargetOfATextShowsTimeoutAndTheToolStaysResponsive)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareText("WM_SETTEXT", false, L"0", quotedUnicode.c_str()));
+    tool.SetField(IDC_RESULT, "");
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    fixtures.Hang();
+    const DWORD released = PressAndRelease(Centre(recorderRect));
+    EXPECT_EQ(L"タイムアウト", WaitWideResult(30000));
+    printf("[ measured ] hung target of a text: send abandoned after %lu ms\n",
+           GetTickCount() - released);
+    EXPECT_TRUE(tool.Sync(2000));
+    EXPECT_TRUE(tool.WaitTick(3000));
+    fixtures.Resume();
 }

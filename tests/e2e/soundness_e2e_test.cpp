@@ -399,6 +399,11 @@ TEST(SendSeam, WindowGoneBeforeTheSendIsAFailureWithItsCode)
         EXPECT_FALSE(ws::SendUserMessage(gone, code, 0, (LPARAM)text, &result, &failure));
         EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, failure);
     }
+    wchar_t wideText[] = L"text";
+    LRESULT result     = 1;
+    DWORD failure      = 0;
+    EXPECT_FALSE(ws::SendUserText(gone, WM_SETTEXT, 0, (LPARAM)wideText, &result, &failure));
+    EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, failure);
 }
 
 namespace {
