@@ -1,8 +1,7 @@
 // Copies the rows the hierarchy list shows onto the clipboard as tab-separated
-// text, in UTF-16 and in the system's ANSI code page, each with its window's
-// rectangle, styles, ids and process image name read at the moment of the
-// copy (user32 clipboard and window queries through the window-system seam,
-// kernel32 process queries and text conversion).
+// UTF-16 and ANSI text, each with its window's rectangle, styles, ids and
+// process image name read at the moment of the copy (user32 clipboard and
+// window queries; kernel32 processes, text conversion, the session's thread).
 #include "app/copy_rows.h"
 
 #include "platform/system_proc.h"
@@ -20,11 +19,29 @@ static const WCHAR HEADER[] =
 // the image name), six numbers, ten tabs and CR LF fit with room to spare.
 constexpr size_t LINE_LEN = 6 * FIELD_LEN;
 
+// The clipboard session (open, empty, set, close) may wait on other
+// programs: opening waits for the one that holds the clipboard open to close
+// it, and emptying sends the present owner WM_DESTROYCLIPBOARD and waits for
+// its answer, up to five seconds under Wine when that owner hangs. So the
+// session runs on a short-lived thread of the tool's own, whose hidden window
+// owns what it puts there, and the tool's thread waits for it at most
+// CLIPBOARD_BOUND_MS (the bound the README states), then gives up with a beep.
+constexpr DWORD CLIPBOARD_BOUND_MS = 200;
 // A program that holds the clipboard open usually closes it within a few
-// milliseconds; the copy waits at most (tries - 1) * delay, 175 ms, with the
-// tool's thread blocked meanwhile, then gives up.
-constexpr int CLIPBOARD_TRIES      = 8;
-constexpr DWORD CLIPBOARD_RETRY_MS = 25;
+// milliseconds; opening is tried again every CLIPBOARD_RETRY_MS until
+// CLIPBOARD_OPEN_MS have passed. The present owner then has until
+// CLIPBOARD_ANSWER_MS, but at least CLIPBOARD_RETRY_MS, to show that it
+// answers; emptying and setting take the rest of the bound.
+constexpr DWORD CLIPBOARD_OPEN_MS   = 150;
+constexpr DWORD CLIPBOARD_ANSWER_MS = 175;
+constexpr DWORD CLIPBOARD_RETRY_MS  = 25;
+static_assert(CLIPBOARD_OPEN_MS + CLIPBOARD_RETRY_MS <= CLIPBOARD_ANSWER_MS &&
+                  CLIPBOARD_ANSWER_MS < CLIPBOARD_BOUND_MS,
+              "each step of the session ends within the bound");
+// A thread normally runs within a millisecond of its creation. Under Wine 8
+// (i386) a process that ends while one of its threads is still being set up
+// can crash, so a copy never returns before its thread has started.
+constexpr DWORD CLIPBOARD_START_MS = 5000;
 
 // The checked box of the list's state images, which marks the focus window.
 constexpr UINT FOCUS_STATE = INDEXTOSTATEIMAGEMASK(2);
@@ -170,29 +187,128 @@ static HGLOBAL ToAnsiText(HGLOBAL unicodeBlock)
     return block;
 }
 
-static bool OpenClipboardWithin(HWND owner)
+// One copy's session, shared by the tool's thread and the session's thread;
+// whichever lets go of it last frees it.
+struct ClipboardSession {
+    HGLOBAL text, unicode; // the session's until the clipboard takes them
+    DWORD start;           // GetTickCount when the copy began
+    HANDLE running;        // set once the session's thread runs
+    LONG put;              // every format built is on the clipboard
+    LONG holders;
+};
+
+static void LetGo(ClipboardSession* session)
 {
-    for (int attempt = 1;; ++attempt) {
+    if (InterlockedDecrement(&session->holders) != 0) return;
+    if (session->text) GlobalFree(session->text);
+    if (session->unicode) GlobalFree(session->unicode);
+    CloseHandle(session->running);
+    HeapFree(GetProcessHeap(), 0, session);
+}
+
+static DWORD Elapsed(const ClipboardSession* session) { return GetTickCount() - session->start; }
+
+static bool OpenClipboardWithin(HWND owner, const ClipboardSession* session)
+{
+    for (;;) {
         if (OpenClipboard(owner)) return true;
-        if (attempt == CLIPBOARD_TRIES) return false;
+        if (Elapsed(session) + CLIPBOARD_RETRY_MS > CLIPBOARD_OPEN_MS) return false;
         Sleep(CLIPBOARD_RETRY_MS);
     }
 }
 
-// Both formats in one session, owned by `owner`. The clipboard takes each
-// block it accepts; the rest are freed here.
-static bool PutOnClipboard(HWND owner, HGLOBAL text, HGLOBAL unicode)
+// Emptying the clipboard waits for its present owner; one that does not
+// answer now would hold the session up, so its content is left as it is.
+static bool OwnerAnswers(HWND owner, const ClipboardSession* session)
 {
-    if (!OpenClipboardWithin(owner)) {
+    HWND present = GetClipboardOwner();
+    if (!present || present == owner) return true;
+    const DWORD elapsed = Elapsed(session);
+    const DWORD left    = elapsed + CLIPBOARD_RETRY_MS < CLIPBOARD_ANSWER_MS
+                              ? CLIPBOARD_ANSWER_MS - elapsed
+                              : CLIPBOARD_RETRY_MS;
+    DWORD_PTR ignored   = 0;
+    return SendMessageTimeoutA(present, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, left, &ignored) != 0;
+}
+
+// Both formats in one session. The clipboard takes each block it accepts;
+// when it refuses one after it was emptied, what it took stays there.
+static DWORD WINAPI RunClipboardSession(void* param)
+{
+    ClipboardSession* session = (ClipboardSession*)param;
+    SetEvent(session->running);
+    bool put = false;
+    // A thread that starts too late to end within the bound does nothing.
+    HWND owner = Elapsed(session) < CLIPBOARD_OPEN_MS
+                     ? CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       nullptr, nullptr)
+                     : nullptr;
+    if (owner && OpenClipboardWithin(owner, session)) {
+        if (OwnerAnswers(owner, session)) {
+            EmptyClipboard();
+            put = SetClipboardData(CF_TEXT, session->text) != nullptr;
+            if (put) session->text = nullptr;
+            if (session->unicode) {
+                if (SetClipboardData(CF_UNICODETEXT, session->unicode))
+                    session->unicode = nullptr;
+                else
+                    put = false;
+            }
+        }
+        CloseClipboard();
+    }
+    if (owner) DestroyWindow(owner);
+    InterlockedExchange(&session->put, put);
+    LetGo(session);
+    return 0;
+}
+
+// Waits for `object` until `limit` ms after `start`, answering meanwhile the
+// messages other threads send to this one: the clipboard's present owner may
+// be a window of this thread (an edit field that copied its selection).
+static bool WaitAnswering(HANDLE object, DWORD start, DWORD limit)
+{
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        const DWORD left    = elapsed < limit ? limit - elapsed : 0;
+        if (MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1)
+            return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+// Puts both formats on the clipboard within the bound; the blocks are the
+// session's from here on. False when the session failed or did not end in
+// time: then the clipboard holds what it held before, unless the platform
+// refused the text after it was emptied.
+static bool PutOnClipboard(HGLOBAL text, HGLOBAL unicode)
+{
+    ClipboardSession* session =
+        (ClipboardSession*)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *session);
+    if (!session) {
         GlobalFree(text);
         if (unicode) GlobalFree(unicode);
         return false;
     }
-    EmptyClipboard();
-    const bool put = SetClipboardData(CF_TEXT, text) != nullptr;
-    if (!put) GlobalFree(text);
-    if (unicode && !SetClipboardData(CF_UNICODETEXT, unicode)) GlobalFree(unicode);
-    CloseClipboard();
+    session->text    = text;
+    session->unicode = unicode;
+    session->start   = GetTickCount();
+    session->holders = 2;
+    session->running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread    = session->running
+                           ? CreateThread(nullptr, 0, RunClipboardSession, session, 0, nullptr)
+                           : nullptr;
+    if (!thread) {
+        session->holders = 1;
+        LetGo(session);
+        return false;
+    }
+    const bool ended = WaitAnswering(thread, session->start, CLIPBOARD_BOUND_MS);
+    if (!ended) WaitAnswering(session->running, session->start, CLIPBOARD_START_MS);
+    const bool put = ended && session->put;
+    CloseHandle(thread);
+    LetGo(session);
     return put;
 }
 
@@ -206,7 +322,11 @@ static bool IsEditWithSelection(HWND window)
     return start != end;
 }
 
-void OnCopyRows(HWND main, HWND list)
+// A copy asked for while one is still waiting (a WM_COMMAND sent meanwhile)
+// would only compete with it for the clipboard.
+static bool copying;
+
+void OnCopyRows(HWND list)
 {
     HWND focus = GetFocus();
     if (IsEditWithSelection(focus)) {
@@ -215,8 +335,14 @@ void OnCopyRows(HWND main, HWND list)
     }
     const int count = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
     if (count <= 0) return; // an empty list leaves the clipboard as it was
+    if (copying) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    copying         = true;
     HGLOBAL unicode = FormatListRows(list, count);
     HGLOBAL text    = unicode ? ToAnsiText(unicode) : nullptr;
     if (!text && unicode) GlobalFree(unicode);
-    if (!text || !PutOnClipboard(main, text, unicode)) MessageBeep(MB_OK);
+    if (!text || !PutOnClipboard(text, unicode)) MessageBeep(MB_OK);
+    copying = false;
 }

@@ -5,5 +5,6 @@
 #include "app/app_state.h"
 
 // ID_COPY_ROWS: an edit field with a selection copies that selection, as it
-// would on its own; otherwise the list's rows are copied, owned by `main`.
-void OnCopyRows(HWND main, HWND list);
+// would on its own; otherwise the list's rows are copied. Beeps when the
+// copy fails or does not end within its bound.
+void OnCopyRows(HWND list);

@@ -288,7 +288,7 @@ LRESULT OnCommand(WPARAM wParam)
     case ID_INTERVAL_1000:  SetInterval(id); break;
     case ID_ZORDER_NORMAL:
     case ID_ZORDER_TOPMOST: SetZOrder(id); break;
-    case ID_COPY_ROWS:      OnCopyRows(app->mainWindow, app->listView); break;
+    case ID_COPY_ROWS:      OnCopyRows(app->listView); break;
     default:                break;
     }
     // clang-format on

@@ -35,11 +35,6 @@ HWND CreateOverlay(AppState* state, HWND owner)
                                       OverlayDlgProc, (LPARAM)state);
 }
 
-void RepaintOverlay(UINT flags)
-{
-    if (app && app->overlayWindow) RedrawWindow(app->overlayWindow, nullptr, nullptr, flags);
-}
-
 // Sizes at 96 DPI; the frame, the ring and their lines grow with the layout's DPI.
 static int LineWidth() { return Scale(app->borderChoice == ID_BORDER_1 ? 1 : 2); }
 static int RingSize() { return Scale(RING_SIZE); }
@@ -131,19 +126,49 @@ static void DrawFrameAndRing(HDC dc)
     }
 }
 
+// Where a paint must reach when the shape goes from what is shown to `next`:
+// every pixel of either, and no other.
+static HRGN ChangedArea(HRGN next)
+{
+    HRGN both = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(both, shownRegion, next, RGN_OR);
+    return both;
+}
+
+// Only a frame or ring that moved, changed width or came or went costs a
+// paint, and only over the old and the new shape: a paint of a colour-keyed
+// window makes some window systems (Wine among them) scan and upload the
+// whole window again. Before the first paint the whole window is painted.
+void RepaintOverlay(UINT flags)
+{
+    if (!app || !app->overlayWindow) return;
+    if (!shownRegion) {
+        RedrawWindow(app->overlayWindow, nullptr, nullptr, flags);
+        return;
+    }
+    HRGN next = NextShape();
+    if (!EqualRgn(shownRegion, next)) {
+        HRGN both = ChangedArea(next);
+        RedrawWindow(app->overlayWindow, nullptr, both, flags);
+        DeleteObject(both);
+    }
+    DeleteObject(next);
+}
+
 static INT_PTR OnOverlayPaint(HWND dialog)
 {
     // Paint over the old shape and the new one, then keep only the new one.
-    // A tick that frames the same window again changes nothing; setting an
-    // equal region would still cost Wine a reshaping of the whole-screen window.
+    // The shape is taken again here: it may have moved since the repaint was
+    // asked for. A paint that frames the same window again changes nothing;
+    // setting an equal region would still cost Wine a reshaping of the
+    // whole-screen window.
     HRGN next          = NextShape();
     const bool reshape = !shownRegion || !EqualRgn(shownRegion, next);
     if (shownRegion && reshape) {
-        HRGN both = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(both, shownRegion, next, RGN_OR);
+        HRGN both = ChangedArea(next);
         ApplyRegion(dialog, both);
+        InvalidateRgn(dialog, both, FALSE);
         DeleteObject(both);
-        InvalidateRect(dialog, nullptr, FALSE);
     }
 
     PAINTSTRUCT paint;

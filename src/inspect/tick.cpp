@@ -9,6 +9,7 @@
 #include "inspect/overlay.h"
 #include "platform/window_system.h"
 
+#include <cwchar>
 #include <iterator>
 
 const int32_t intervalMs[]      = {250, 500, 1000};
@@ -39,6 +40,17 @@ static HWND FocusWindowOf(HWND hit)
     return info.hwndActive ? info.hwndFocus : root;
 }
 
+// Most ticks find the cursor where it was: the status bar is written, and so
+// redrawn, only when the text it shows differs.
+static void ShowStatus(const char* text)
+{
+    WCHAR next[FIELD_LEN], shown[FIELD_LEN];
+    WidenToolText(text, next, FIELD_LEN);
+    shown[0] = 0;
+    GetWindowTextW(statusBar, shown, FIELD_LEN);
+    if (wcscmp(shown, next) != 0) SetWindowTextW(statusBar, next);
+}
+
 static void InspectPoint()
 {
     HWND hit = ws::WindowFromPoint(app->point);
@@ -53,7 +65,7 @@ static void InspectPoint()
     char status[FIELD_LEN];
     FormatField(status, "CursorPos X=%d,Y=%d  更新間隔=%s", (int)app->point.x, (int)app->point.y,
                 intervalLabels[app->intervalIndex]);
-    SetToolText(statusBar, status);
+    ShowStatus(status);
     if (app->mainVisibility == ID_MAIN_SHOW) RepaintOverlay(RDW_INVALIDATE | RDW_UPDATENOW);
 }
 

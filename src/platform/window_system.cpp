@@ -1,6 +1,6 @@
 // Window-system calls that need more than a forward: bounded WM_GETTEXT, the
-// user's send, awaited until answered or the target hangs, and the user's
-// send of a text, bounded (user32).
+// user's send, awaited until answered, the target hangs or the user presses
+// Esc, and the user's send of a text, bounded (user32).
 #include "platform/window_system.h"
 
 #include "app/app_state.h"
@@ -56,9 +56,12 @@ BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info)
 // messages (SMTO_NOTIMEOUTIFNOTHUNG is ignored there), which would report a
 // slow but healthy window as hung. While waiting, only sent messages are
 // handled, as a synchronous send does: the tool's own window neither repaints
-// nor ticks. The wait ends with the answer, or when the target's thread is
-// hung (no message taken for five seconds), or when the target window is gone
-// and no answer came within sendTimeoutMs of the send.
+// nor ticks, but it answers the system and other programs. The wait ends with
+// the answer, or when the target's thread is hung (no message taken for five
+// seconds), or when the target window is gone and no answer came within
+// sendTimeoutMs of the send, or when the user presses Esc in the tool: a
+// target in a modal loop (a dialog it opened, a move loop) pumps, so it is
+// never hung, and may not answer for as long as the loop lasts.
 static ULONG_PTR sendSerial; // the send being waited for
 static bool sendAnswered;
 static LRESULT sendAnswer;
@@ -100,6 +103,22 @@ static bool BoundedSend(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LR
     return true;
 }
 
+// Esc pressed in the tool, seen without taking any other input: the first
+// key press waiting in the queue (keys go to this queue only while a window
+// of this thread is in front), or the key held down now while one is.
+static bool EscapePressed()
+{
+    MSG key;
+    if (::PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_QS_INPUT) &&
+        key.wParam == VK_ESCAPE) {
+        ::PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_QS_INPUT);
+        return true;
+    }
+    HWND front = ::GetForegroundWindow();
+    return front && ::GetWindowThreadProcessId(front, nullptr) == ::GetCurrentThreadId() &&
+           (::GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+}
+
 bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
                      DWORD* failure)
 {
@@ -125,6 +144,8 @@ bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESU
         MSG msg;
         ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         if (sendAnswered) break;
+        // An answer that comes later is ignored: the next send waits for a serial of its own.
+        if (EscapePressed()) return false;
         if (::IsHungAppWindow(target)) return false;
         if (!::IsWindow(target) && ::GetTickCount() - start >= sendTimeoutMs) {
             *failure = ERROR_INVALID_WINDOW_HANDLE;

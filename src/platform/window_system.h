@@ -62,8 +62,9 @@ inline DWORD GetWindowThreadAndProcess(HWND window, DWORD* process)
 BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info);
 
 // Synchronous delivery of the user's message, bounded so that a hung target
-// cannot freeze the tool. Returns true with the target's answer; false with
-// ERROR_TIMEOUT when the send was abandoned, or with the platform's error
+// cannot freeze the tool, and abandoned when the user presses Esc in the tool.
+// Returns true with the target's answer; false with ERROR_TIMEOUT when the
+// send was abandoned, or with the platform's error
 // code (0 when it gives none) when the message could not be delivered.
 bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
                      DWORD* failure);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -168,9 +169,9 @@ protected:
     }
 
     // The copy made by `copy` in both formats against the rows the list shows,
-    // and the main window as the clipboard's owner. A tick may change the rows
-    // between the key and the reading (the focus mark follows the platform's
-    // own bookkeeping); then the copy is made again. Returns the copied text.
+    // owned by the tool. A tick may change the rows between the key and the
+    // reading (the focus mark follows the platform's own bookkeeping); then
+    // the copy is made again. Returns the copied text.
     std::string ExpectRowsCopiedBy(const std::function<std::string()>& copy) const
     {
         std::string copied, listed;
@@ -182,7 +183,13 @@ protected:
         }
         EXPECT_EQ(listed, copied);
         EXPECT_EQ(FromCodePage932(listed), ClipboardUnicodeText());
-        EXPECT_EQ(tool.Main(), GetClipboardOwner());
+        // A hidden window of the session's own thread owns the copy while
+        // that thread lives; once it has ended, the clipboard has no owner.
+        HWND owner         = GetClipboardOwner();
+        DWORD ownerProcess = 0;
+        GetWindowThreadProcessId(owner, &ownerProcess);
+        EXPECT_TRUE(!owner || ownerProcess == tool.ProcessId())
+            << "the clipboard is owned by process " << ownerProcess;
         return copied;
     }
 
@@ -435,4 +442,52 @@ TEST_F(Copy, RowOfAWindowDestroyedAfterTheTickKeepsOnlyItsListedFields)
         "Button\t" + HandleText(windows[BUTTON]) + "\t日本語のボタン\t1\t\t\t\t\t\t\t\r\n";
     EXPECT_EQ(sizeof HEADER - 1, copied.find(gone)) << copied;
     ResumeTicks();
+}
+
+// A program whose window owns the clipboard and then stops answering:
+// emptying the clipboard would wait for it (five seconds under Wine). Ctrl+C
+// is over within its bound, so the key typed after it reaches the wParam
+// field soon; the clipboard keeps the old text or takes the new one, never
+// nothing; once the program answers again, the copy works.
+TEST_F(Copy, HungClipboardOwnerHoldsCtrlCUpOnlyWithinItsBound)
+{
+    static const char OLD[] = "owned by a program that hangs";
+    HWND owner              = windows[TOP];
+    bool put                = false;
+    fixtures.Run([&] {
+        if (!OpenClipboard(owner)) return;
+        EmptyClipboard();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof OLD);
+        memcpy(GlobalLock(block), OLD, sizeof OLD);
+        GlobalUnlock(block);
+        put = SetClipboardData(CF_TEXT, block) != nullptr;
+        CloseClipboard();
+    });
+    ASSERT_TRUE(put);
+    ASSERT_EQ(owner, GetClipboardOwner());
+
+    // The cursor rests on the tool itself, whose ticks never wait on the
+    // hung thread.
+    HWND field          = tool.Control(IDC_WPARAM);
+    const POINT inField = CentreOf(field);
+    LeftClick(inField.x, inField.y);
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(tool) == field; }, 3000));
+    ASSERT_EQ(tool.Main(), GetForegroundWindow());
+    tool.SetField(IDC_WPARAM, "");
+    ASSERT_TRUE(WaitFor([&] { return !tool.Rows().empty(); }, 3000));
+
+    fixtures.Hang();
+    const DWORD pressed = GetTickCount();
+    PressChord(VK_CONTROL, 'C');
+    PressKey('X');
+    ASSERT_TRUE(WaitFor([&] { return tool.Text(IDC_WPARAM) == "x"; }, 10000));
+    const DWORD took = GetTickCount() - pressed;
+    printf("[ measured ] hung clipboard owner: the key after Ctrl+C taken after %lu ms\n", took);
+    EXPECT_LT(took, 1000u) << "Ctrl+C waited for the hung owner";
+    const std::string held = ClipboardText();
+    EXPECT_TRUE(held == OLD || held.rfind(HEADER, 0) == 0)
+        << "the clipboard holds \"" << held << "\"";
+
+    fixtures.Resume();
+    ExpectRowsCopiedByKeys();
 }

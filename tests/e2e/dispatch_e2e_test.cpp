@@ -425,6 +425,103 @@ TEST_F(SlowTarget, PumpingTargetThatAnswersLateStillDeliversItsResult)
     ExpectFollowsCursor(at);
 }
 
+namespace {
+
+const char modalTitle[] = "Tolvane Modal";
+LONG modalAnswered;
+
+// Answers WM_APP only once the message box it opens is closed: meanwhile its
+// thread pumps in the box's modal loop, so it is never hung.
+LRESULT CALLBACK ModalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+    MessageBoxA(window, "A modal loop", modalTitle, MB_OK);
+    InterlockedExchange(&modalAnswered, 1);
+    return 4321;
+}
+
+// Created before the tool, as the slow target is, so that the ring shows.
+class ModalTarget : public Dispatch {
+protected:
+    void SetUp() override
+    {
+        InterlockedExchange(&modalAnswered, 0);
+        WNDCLASSA wc     = {};
+        wc.lpfnWndProc   = ModalProc;
+        wc.hInstance     = GetModuleHandleA(nullptr);
+        wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.lpszClassName = "TolvaneModalFixture";
+        RegisterClassA(&wc);
+        modal = fixtures.Create("TolvaneModalFixture", "Modal", WS_POPUP | WS_VISIBLE,
+                                modalRect.left, modalRect.top, modalRect.right - modalRect.left,
+                                modalRect.bottom - modalRect.top);
+        ASSERT_NE(nullptr, modal);
+        Dispatch::SetUp();
+    }
+
+    // A box left open would keep the fixture thread in its loop.
+    void TearDown() override
+    {
+        CloseBox();
+        WaitFor([] { return modalAnswered != 0; }, 5000);
+        Dispatch::TearDown();
+    }
+
+    static HWND Box() { return FindWindowA("#32770", modalTitle); }
+    static void CloseBox()
+    {
+        if (HWND box = Box()) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+
+    static constexpr RECT modalRect = {300, 480, 540, 600};
+    HWND modal                      = nullptr;
+};
+
+} // namespace
+
+TEST_F(ModalTarget, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Choose("WM_APP"));
+    const POINT at = Centre(modalRect);
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    PressAndRelease(at);
+    ASSERT_TRUE(WaitFor([] { return Box() != nullptr; }, 10000)) << "the target opened no box";
+
+    // Waiting for the answer, the tool answers other programs at once but
+    // takes no posted message: no tick rewrites the status text.
+    EXPECT_EQ("", tool.Text(IDC_RESULT));
+    const DWORD sent  = GetTickCount();
+    DWORD_PTR ignored = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(tool.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored))
+        << "the waiting tool did not answer WM_NULL within 1 s";
+    printf("[ measured ] WM_NULL answered by the waiting tool in %lu ms\n", GetTickCount() - sent);
+    SendMessageTimeoutA(tool.StatusBar(), WM_SETTEXT, 0, (LPARAM) "", SMTO_NORMAL, 1000, &ignored);
+    Pump(600);
+    EXPECT_EQ("", tool.StatusText()) << "the tool ticked while the send waited";
+
+    // The box took the foreground. The system brings the tool back (as on
+    // Alt+Tab: the activation reaches the waiting tool as sent messages; a
+    // click on it would wait in its queue with the other input), and the
+    // user presses Esc.
+    SetForegroundWindow(tool.Main());
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000));
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ("タイムアウト", WaitResult(3000));
+    EXPECT_TRUE(tool.WaitTick(3000)) << "no tick after the send was abandoned";
+    EXPECT_EQ(0, modalAnswered) << "the target left its loop by itself";
+
+    CloseBox();
+    ASSERT_TRUE(WaitFor([] { return modalAnswered != 0; }, 5000));
+    ASSERT_TRUE(tool.Sync());
+    EXPECT_EQ("タイムアウト", tool.Text(IDC_RESULT)) << "the late answer was shown";
+    ExpectFollowsCursor(at);
+
+    // The next send waits for its own answer only.
+    target->Answer(WM_APP, 77);
+    ASSERT_NO_FATAL_FAILURE(Pick(Centre(targetRect)));
+    EXPECT_EQ("77", WaitResult());
+
 // --- texts as parameters ---------------------------------------------------
 
 namespace {
