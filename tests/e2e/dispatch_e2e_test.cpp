@@ -521,6 +521,7 @@ TEST_F(ModalTarget, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
     target->Answer(WM_APP, 77);
     ASSERT_NO_FATAL_FAILURE(Pick(Centre(targetRect)));
     EXPECT_EQ("77", WaitResult());
+}
 
 // --- texts as parameters ---------------------------------------------------
 
