@@ -195,18 +195,37 @@ static void UseUiFont(AppState* state, HFONT font)
     if (old) DeleteObject(old);
 }
 
-// Column widths keep their proportions, so that widths the user dragged survive.
+// Each column's width at 96 DPI, in thousandths of a pixel, taken from its
+// width the first time the DPI changes and again whenever the user has
+// dragged it since. A width is computed afresh from it at every DPI, so that
+// changes back and forth neither drift nor round a width away to nothing.
+constexpr int BASE_UNITS = BASE_DPI * 1000;
+static int columnBase[LIST_COLUMN_COUNT];
+static int columnSet[LIST_COLUMN_COUNT]; // the width each was last set to
+static bool columnsKnown;
+
 static void ScaleListColumns(int fromDpi, int toDpi)
 {
     for (int i = 0; i < LIST_COLUMN_COUNT; ++i) {
         const int width = (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0);
-        SendMessageA(listView, LVM_SETCOLUMNWIDTH, i, MulDiv(width, toDpi, fromDpi));
+        if (!columnsKnown || width != columnSet[i])
+            columnBase[i] = MulDiv(width, BASE_UNITS, fromDpi);
+        int scaled = MulDiv(columnBase[i], toDpi, BASE_UNITS);
+        if (scaled < 1 && columnBase[i] > 0) scaled = 1;
+        SendMessageA(listView, LVM_SETCOLUMNWIDTH, i, scaled);
+        columnSet[i] = (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0);
     }
+    columnsKnown = true;
 }
+
+// A DPI no display has, or the one the layout is at already, changes nothing.
+constexpr int MIN_DPI = 48;
+constexpr int MAX_DPI = 960;
 
 LRESULT OnDpiChanged(HWND main, AppState* state, int dpi, const RECT* suggested)
 {
     const int oldDpi = LayoutDpi();
+    if (dpi < MIN_DPI || dpi > MAX_DPI || dpi == oldDpi || !suggested) return 0;
     SetLayoutDpi(dpi);
     UseUiFont(state, CreateUiFont(dpi));
     ScaleListColumns(oldDpi, dpi);

@@ -2,6 +2,7 @@
 // the message loop and shutdown (user32, gdi32, comctl32).
 #include "app/dpi.h"
 #include "app/main_window.h"
+#include "app/message_source.h"
 
 #include <commctrl.h>
 #include <cstring>
@@ -32,8 +33,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     // Translated for the main window whichever of its controls has the focus.
     HACCEL shortcuts = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));
-    MSG msg          = {};
-    while (GetMessageA(&msg, nullptr, 0, 0)) {
+    FilterModalLoops();
+    MSG msg = {};
+    // A quit while the main window exists was posted from outside; the filter drops it.
+    while (GetMessageA(&msg, nullptr, 0, 0) || IsWindow(main)) {
+        if (IsForgedPost(msg)) continue;
         if (TranslateAcceleratorA(main, shortcuts, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

@@ -5,6 +5,7 @@
 #include "app/dpi.h"
 #include "app/layout.h"
 #include "app/menu_tray.h"
+#include "app/message_source.h"
 #include "dispatch/catalog.h"
 #include "dispatch/pick_send.h"
 #include "inspect/hierarchy.h"
@@ -60,8 +61,10 @@ static void AdoptWindowDpi(HWND window)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The state is taken from the creation of the main window and never again.
 static LRESULT OnCreate(HWND window, const CREATESTRUCTA* create)
 {
+    if (app) return 0;
     app                 = (AppState*)create->lpCreateParams;
     app->mainWindow     = window;
     app->borderChoice   = ID_BORDER_2;
@@ -90,16 +93,29 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTA* create)
     app->listView = listView;
     ComputeMinimumSize(window);
     app->overlayWindow = CreateOverlay(app, window);
+    SealWindows(window, tooltip);
     StartTracking(app);
     return 0;
 }
 
+static LRESULT OnDestroy()
+{
+    RemoveTrayIcon();
+    PostQuitMessage(0);
+    return 0;
+}
+
+// Only a notification of the tool's own list is read.
 static LRESULT OnNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const NMHDR* header = (const NMHDR*)lParam;
-    if (header->hwndFrom == listView && header->code == (UINT)NM_CLICK) return OnListClick();
+    if (wParam == (WPARAM)GetDlgCtrlID(listView) && header && header->hwndFrom == listView &&
+        header->code == (UINT)NM_CLICK)
+        return OnListClick();
     return DefWindowProcA(window, message, wParam, lParam);
 }
+
+static LRESULT OnTimer(WPARAM id) { return id == TIMER_TRACK ? OnTrackTick() : 0; }
 
 static LRESULT OnClose(HWND window)
 {
@@ -110,10 +126,12 @@ static LRESULT OnClose(HWND window)
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const IncomingMessage incoming(window, message, lParam);
+    if (incoming.Forged()) return 0;
     // clang-format off
     switch (message) {
     case WM_CREATE:         return OnCreate(window, (const CREATESTRUCTA*)lParam);
-    case WM_DESTROY:        PostQuitMessage(0); return 0;
+    case WM_DESTROY:        return OnDestroy();
     case WM_SIZE:           return OnSize(window, listView);
     case WM_CLOSE:          return OnClose(window);
     case WM_GETMINMAXINFO:  return OnGetMinMaxInfo((MINMAXINFO*)lParam);
@@ -121,11 +139,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CONTEXTMENU:    return OnContextMenu(window, message, wParam, lParam);
     case WM_COMMAND:        return OnCommand(wParam);
     case WM_SYSCOMMAND:     return OnSysCommand(window, message, wParam, lParam);
-    case WM_TIMER:          return OnTrackTick();
+    case WM_TIMER:          return OnTimer(wParam);
     case WM_MOUSEMOVE:      return OnPickMouseMove(lParam);
     case WM_LBUTTONUP:      return OnPickButtonUp(lParam);
-    case WM_ENTERSIZEMOVE:  return OnEnterSizeMove();
-    case WM_EXITSIZEMOVE:   return OnExitSizeMove();
     case WM_DPICHANGED:     return OnDpiChanged(window, app, LOWORD(wParam), (const RECT*)lParam);
     case WM_TRAY_CALLBACK:  return OnTrayCallback(lParam);
     default:                break;

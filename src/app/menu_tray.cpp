@@ -35,6 +35,7 @@ static NOTIFYICONDATAA TrayRecord()
 
 NOTIFYICONDATAA trayIconData = TrayRecord();
 UINT taskbarCreatedMsg;
+static bool trayIconShown;
 
 static_assert(sizeof(MENUITEMINFOA) == 48, "MENUITEMINFOA is 48 bytes on this platform");
 static_assert(sizeof(MSGBOXPARAMSA) == 40, "MSGBOXPARAMSA is 40 bytes on this platform");
@@ -101,13 +102,21 @@ void AddTrayIcon()
     trayIconData.hIcon = (HICON)LoadImageA(app->instance, MAKEINTRESOURCEA(IDI_TOLVANE), IMAGE_ICON,
                                            0, 0, LR_SHARED | LR_DEFAULTSIZE);
     Shell_NotifyIconA(NIM_ADD, &trayIconData);
+    trayIconShown = true;
 }
 
-void RemoveTrayIcon() { Shell_NotifyIconA(NIM_DELETE, &trayIconData); }
+// Every way out takes the icon away, once. An add is not trusted to have
+// failed: under load the shell may report a timeout for an icon it shows.
+void RemoveTrayIcon()
+{
+    if (trayIconShown) Shell_NotifyIconA(NIM_DELETE, &trayIconData);
+    trayIconShown = false;
+}
 
 LRESULT OnTaskbarCreated()
 {
     Shell_NotifyIconA(NIM_ADD, &trayIconData);
+    trayIconShown = true;
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "inspect/overlay.h"
 
 #include "app/dpi.h"
+#include "app/message_source.h"
 
 OverlayPaintState overlayPaint;
 
@@ -29,10 +30,12 @@ static constexpr int RING_SIZE = 5;
 // paint can fill the background with the key colour.
 static HRGN shownRegion;
 
+// The state is taken here, from the first creation, and never from a message.
 HWND CreateOverlay(AppState* state, HWND owner)
 {
-    return CreateDialogIndirectParamA(state->instance, &overlayTemplate.dialog, owner,
-                                      OverlayDlgProc, (LPARAM)state);
+    if (!app) app = state;
+    return CreateDialogIndirectParamA(app->instance, &overlayTemplate.dialog, owner, OverlayDlgProc,
+                                      (LPARAM)app);
 }
 
 // Sizes at 96 DPI; the frame, the ring and their lines grow with the layout's DPI.
@@ -192,12 +195,10 @@ static void CoverPrimaryScreen(HWND dialog)
     MoveWindow(dialog, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
 }
 
-static INT_PTR OnOverlayInit(HWND dialog, LPARAM param)
+// A second WM_INITDIALOG, sent by the tool to its own overlay, sets up nothing again.
+static INT_PTR OnOverlayInit(HWND dialog)
 {
-    // Only the dialog manager's own WM_INITDIALOG carries the state; one sent
-    // later from outside carries any number.
-    if (app && app->overlayWindow == dialog) return FALSE;
-    app                = (AppState*)param;
+    if (app->overlayWindow == dialog) return FALSE;
     app->overlayWindow = dialog;
     if (shownRegion) DeleteObject(shownRegion);
     shownRegion = nullptr;
@@ -213,11 +214,15 @@ static INT_PTR OnOverlayClose(HWND dialog)
     return TRUE;
 }
 
+// A message forged from outside counts as handled, so that the dialog manager
+// does not act on it either.
 INT_PTR CALLBACK OverlayDlgProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
+    const IncomingMessage incoming(dialog, message, lParam);
+    if (incoming.Forged()) return TRUE;
     // clang-format off
     switch (message) {
-    case WM_INITDIALOG:    return OnOverlayInit(dialog, lParam);
+    case WM_INITDIALOG:    return OnOverlayInit(dialog);
     case WM_PAINT:         return OnOverlayPaint(dialog);
     case WM_CLOSE:         return OnOverlayClose(dialog);
     case WM_DPICHANGED:    CoverPrimaryScreen(dialog); return TRUE; // never the scaled rectangle

@@ -79,26 +79,24 @@ static int tickHolds;
 void HoldTicks() { ++tickHolds; }
 void ReleaseTicks() { --tickHolds; }
 
+// While the user moves or sizes the main window, the ticks pause: the timer
+// stays armed and its ticks do nothing. The platform's own state says so,
+// which no message from outside can change.
+static bool InMoveSizeLoop()
+{
+    GUITHREADINFO info = {};
+    info.cbSize        = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
+}
+
 LRESULT OnTrackTick()
 {
-    if (tickHolds > 0) return 0;
+    if (tickHolds > 0 || InMoveSizeLoop()) return 0;
     HoldTicks();
     DisarmTrackTimer();
     if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
     InspectPoint();
     ArmTrackTimer();
     ReleaseTicks();
-    return 0;
-}
-
-LRESULT OnEnterSizeMove()
-{
-    DisarmTrackTimer();
-    return 0;
-}
-
-LRESULT OnExitSizeMove()
-{
-    ArmTrackTimer();
     return 0;
 }

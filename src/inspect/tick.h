@@ -14,5 +14,3 @@ LRESULT OnTrackTick();
 // While held, a tick does nothing; holds nest.
 void HoldTicks();
 void ReleaseTicks();
-LRESULT OnEnterSizeMove();
-LRESULT OnExitSizeMove();

@@ -214,9 +214,20 @@ protected:
         return result;
     }
 
-    // Moving or sizing the main window stops the tick; so does telling it so.
-    void PauseTicks() const { SendToTool(tool.Main(), WM_ENTERSIZEMOVE); }
-    void ResumeTicks() const { SendToTool(tool.Main(), WM_EXITSIZEMOVE); }
+    // With the cursor on the red frame, each tick meets the overlay there and
+    // changes nothing; the ticks go on as before once the cursor moves off it.
+    // Placed without input, which may land a pixel off.
+    void PauseTicks(Win framed) const
+    {
+        RECT r;
+        GetWindowRect(windows[framed], &r);
+        const POINT red = {r.left, (r.top + r.bottom) / 2};
+        SetCursorPos(red.x, red.y);
+        POINT at;
+        GetCursorPos(&at);
+        ASSERT_TRUE(at.x == red.x && at.y == red.y) << "the cursor is at " << at.x << "," << at.y;
+        ASSERT_EQ(tool.Overlay(), WindowFromPoint(red)) << "the cursor is off the frame";
+    }
 
     FixtureThread fixtures;
     Tolvane tool;
@@ -413,7 +424,7 @@ TEST_F(Copy, EmptyListLeavesTheClipboardAsItWas)
 {
     ASSERT_NO_FATAL_FAILURE(
         Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
-    PauseTicks();
+    ASSERT_NO_FATAL_FAILURE(PauseTicks(BUTTON));
     SendToTool(tool.List(), LVM_DELETEALLITEMS);
     Pump(600);
     ASSERT_TRUE(tool.Rows().empty()) << "a tick refilled the list";
@@ -421,7 +432,6 @@ TEST_F(Copy, EmptyListLeavesTheClipboardAsItWas)
     EXPECT_EQ(SENTINEL, CopyWithKeys(1500));
     EXPECT_TRUE(tool.Rows().empty());
 
-    ResumeTicks();
     ASSERT_NO_FATAL_FAILURE(
         Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
     ExpectRowsCopiedByKeys();
@@ -431,7 +441,7 @@ TEST_F(Copy, RowOfAWindowDestroyedAfterTheTickKeepsOnlyItsListedFields)
 {
     ASSERT_NO_FATAL_FAILURE(
         Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
-    PauseTicks();
+    ASSERT_NO_FATAL_FAILURE(PauseTicks(BUTTON));
     const std::vector<ListRow> listed = tool.Rows();
     fixtures.Destroy(windows[BUTTON]);
     ASSERT_FALSE(IsWindow(windows[BUTTON]));
@@ -441,7 +451,6 @@ TEST_F(Copy, RowOfAWindowDestroyedAfterTheTickKeepsOnlyItsListedFields)
     const std::string gone =
         "Button\t" + HandleText(windows[BUTTON]) + "\t日本語のボタン\t1\t\t\t\t\t\t\t\r\n";
     EXPECT_EQ(sizeof HEADER - 1, copied.find(gone)) << copied;
-    ResumeTicks();
 }
 
 // A program whose window owns the clipboard and then stops answering:

@@ -23,19 +23,6 @@ using namespace drv;
 
 namespace {
 
-// Without a system tray on the X desktop, Wine's X11 driver shows each
-// notification icon as a visible child of its own tray window.
-int TrayIconCount()
-{
-    HWND tray = FindWindowA("__winex11_standalone_tray", nullptr);
-    if (!tray || !IsWindowVisible(tray)) return 0;
-    int count = 0;
-    for (HWND icon = FindWindowExA(tray, nullptr, "__winex11_tray_icon", nullptr); icon;
-         icon = FindWindowExA(tray, icon, "__winex11_tray_icon", nullptr))
-        count += IsWindowVisible(icon) ? 1 : 0;
-    return count;
-}
-
 bool Answers(HWND window, DWORD timeoutMs, DWORD* tookMs = nullptr)
 {
     const DWORD start = GetTickCount();
@@ -177,11 +164,13 @@ protected:
         const char* label = *slow ? "0.5秒" : "0.25秒";
         ASSERT_TRUE(WaitFor(
             [&] {
+                if (!tool.Running()) return true;
                 const std::string status = tool.StatusText();
                 return status.size() >= strlen(label) &&
                        status.compare(status.size() - strlen(label), std::string::npos, label) == 0;
             },
             60000));
+        ASSERT_TRUE(tool.Running()) << "the tool ended";
     }
 
     FixtureThread fixtures;
@@ -519,17 +508,22 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
 }
 
 // Ids 3 and 9 end the tool or open the modal about box, so they are left out.
+// A timer message with an lParam is one the platform alone makes: its lParam
+// would be called. Here it is a procedure that would end the tool, so that a
+// call shows; with lParam 0, any id but the tracking timer's does nothing.
 TEST_F(Reliability, RandomCommandAndTimerIdsLeaveTheToolRunningAndSane)
 {
     static const int knownIds[] = {2,    11,   1027, 1028, 1030, 1031, 1032,
                                    1033, 1034, 1035, 1036, 1037, 1038, 1039};
+    const LPARAM destroy = SharedProcedure(tool, "user32.dll", "DestroyWindow");
+    ASSERT_NE(0, destroy) << "user32 lies elsewhere in the tool's process";
     std::mt19937 random(1084);
     bool slow = false;
     for (int i = 0; i < 1000; ++i) {
         int id = random() % 2 ? knownIds[random() % std::size(knownIds)] : (int)(random() & 0xFFFF);
         if (id == ID_EXIT || id == ID_ABOUT) id = ID_CLOSE_MENU;
         PostMessageA(tool.Main(), WM_COMMAND, MAKEWPARAM(id, random() & 0xFFFF), (LPARAM)random());
-        PostMessageA(tool.Main(), WM_TIMER, random(), (LPARAM)random());
+        PostMessageA(tool.Main(), WM_TIMER, random(), random() % 2 ? destroy : 0);
         if (i % 100 == 99) {
             ASSERT_NO_FATAL_FAILURE(Drain(&slow));
         }

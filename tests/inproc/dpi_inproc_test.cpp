@@ -346,6 +346,76 @@ TEST(DpiChange, RelaysOutAtTheNewDpiAndBack)
     EXPECT_EQ(start.fontHeight, back.fontHeight);
 }
 
+// What a change of DPI may leave different: the window, the strip, the list,
+// the columns, the status bar, the minimum size and the font.
+static std::string Text(const Layout& l)
+{
+    std::string text = Text(l.window) + " strip " + std::to_string(l.stripBottom) + " list " +
+                       std::to_string(l.listTop) + " bar " + std::to_string(l.barHeight) +
+                       " columns";
+    for (int width : l.columns) text += " " + std::to_string(width);
+    return text + " minimum " + std::to_string(l.minimum.x) + "x" + std::to_string(l.minimum.y) +
+           " font " + std::to_string(l.fontHeight);
+}
+
+// A DPI no display has, or the one the window is at, changes nothing; nor
+// does a change without a rectangle.
+TEST(DpiChange, OutOfRangeOrUnchangedDpiChangesNothing)
+{
+    ASSERT_EQ(BASE_DPI, SystemDpi()) << "this test starts from 96 DPI";
+    HWND main          = state.mainWindow;
+    const Layout start = Measure();
+    RECT suggested     = {start.window.left + 10, start.window.top + 5,
+                          start.window.left + 10 + 960, start.window.top + 5 + 300};
+    for (WPARAM dpi : {(WPARAM)0, MAKEWPARAM(1, 1), MAKEWPARAM(47, 47), MAKEWPARAM(961, 961),
+                       (WPARAM)0x10000, MAKEWPARAM(96, 96)}) {
+        SCOPED_TRACE(dpi);
+        SendMessageA(main, WM_DPICHANGED, dpi, (LPARAM)&suggested);
+        PumpPending();
+        EXPECT_EQ(Text(start), Text(Measure()));
+    }
+    SendMessageA(main, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+    PumpPending();
+    EXPECT_EQ(Text(start), Text(Measure()));
+}
+
+// Widths come from their 96-DPI sizes at every change, with the user's
+// dragging taken in proportion: no sequence of changes leaves a column
+// without width, and back at 96 DPI every column is as it was left there.
+TEST(DpiChange, NoSequenceOfChangesLeavesAColumnWithoutWidth)
+{
+    ASSERT_EQ(BASE_DPI, SystemDpi()) << "this test starts from 96 DPI";
+    HWND main          = state.mainWindow;
+    const Layout start = Measure();
+    auto changeTo      = [&](int dpi) {
+        RECT window = WindowRect(main);
+        SendMessageA(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), (LPARAM)&window);
+        PumpPending();
+        ASSERT_EQ(dpi, LayoutDpi());
+    };
+    changeTo(960);
+    SendMessageA(listView, LVM_SETCOLUMNWIDTH, 1, 1); // as the user may drag it
+    int expected[LIST_COLUMN_COUNT] = {start.columns[0], 1, start.columns[2], start.columns[3]};
+    for (int dpi : {48, 960, 49, 48, 96, 144, 96}) {
+        SCOPED_TRACE(dpi);
+        ASSERT_NO_FATAL_FAILURE(changeTo(dpi));
+        for (int i = 0; i < LIST_COLUMN_COUNT; ++i)
+            EXPECT_LT(0, (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0)) << "column " << i;
+    }
+    for (int i = 0; i < LIST_COLUMN_COUNT; ++i)
+        EXPECT_EQ(expected[i], (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0))
+            << "column " << i;
+
+    // Dragged at 144 DPI to 30 pixels, a column is 20 wide at 96.
+    ASSERT_NO_FATAL_FAILURE(changeTo(144));
+    SendMessageA(listView, LVM_SETCOLUMNWIDTH, 3, 30);
+    ASSERT_NO_FATAL_FAILURE(changeTo(96));
+    expected[3] = 20;
+    for (int i = 0; i < LIST_COLUMN_COUNT; ++i)
+        EXPECT_EQ(expected[i], (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0))
+            << "column " << i;
+}
+
 // Told that the screen changed, its DPI (whatever scaled rectangle it was
 // given, as the dialog manager of Windows gives a dialog) or its resolution,
 // the overlay covers the primary screen again: a DPI change leaves the

@@ -517,6 +517,29 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return (LRESULT)result;
 }
 
+LPARAM SharedProcedure(const Tolvane& tool, const char* module, const char* name)
+{
+    const BYTE* local = (const BYTE*)(void*)GetProcAddress(GetModuleHandleA(module), name);
+    if (!local) return 0;
+    BYTE there[32];
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(tool.Process(), local, there, sizeof there, &read) ||
+        read != sizeof there || memcmp(local, there, sizeof there) != 0)
+        return 0;
+    return (LPARAM)local;
+}
+
+int TrayIconCount()
+{
+    HWND tray = FindWindowA("__winex11_standalone_tray", nullptr);
+    if (!tray || !IsWindowVisible(tray)) return 0;
+    int count = 0;
+    for (HWND icon = FindWindowExA(tray, nullptr, "__winex11_tray_icon", nullptr); icon;
+         icon = FindWindowExA(tray, icon, "__winex11_tray_icon", nullptr))
+        count += IsWindowVisible(icon) ? 1 : 0;
+    return count;
+}
+
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"); }
 
 SIZE WindowSize(HWND window)

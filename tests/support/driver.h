@@ -141,6 +141,12 @@ private:
 
 // A message sent with a bound of two seconds; its result, or 0.
 LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// The address of a function of a system DLL, for a message that would have the
+// tool call it; null unless the tool's process holds the same code there.
+LPARAM SharedProcedure(const Tolvane& tool, const char* module, const char* name);
+// Without a system tray on the X desktop, Wine's X11 driver shows each
+// notification icon as a visible child of its own tray window.
+int TrayIconCount();
 bool UnderWine();
 SIZE WindowSize(HWND window);
 SIZE ClientSize(HWND window);
