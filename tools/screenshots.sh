@@ -2,10 +2,11 @@
 # Installs what is missing, builds Tolvane and takes the README's pictures of
 # it at work on a desktop of its own (Xvfb with openbox, a private Wine
 # prefix): inspecting Wine's notepad, a pick in progress over it (the ring at
-# the pick point), and the context menu open with the pick's result shown;
-# then the picture at 144 DPI (tools/screenshot-dpi.sh) and the one on an
-# English system (tools/screenshot-locale.sh). Writes inspect.png, pick.png,
-# menu.png, screenshot-144dpi.png and screenshot-en_US.png into the folder
+# the pick point), the context menu open with the pick's result shown, and
+# notepad's text read by WM_GETTEXT into the result field; then the picture at
+# 144 DPI (tools/screenshot-dpi.sh) and the one on an English system
+# (tools/screenshot-locale.sh). Writes inspect.png, pick.png, menu.png,
+# gettext.png, screenshot-144dpi.png and screenshot-en_US.png into the folder
 # given (default docs/).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
@@ -58,6 +59,17 @@ input up wait 1000
 input rclick $((X + 200)) $((Y + 120)) wait 1500
 shoot menu.png
 input key 27
+
+# A text as parameter: WM_GETTEXT with a buffer of 260 characters and the
+# empty text "" as lParam, picked onto notepad's text; "Lresult" shows the
+# answer and the text notepad wrote. The window is widened so that the result
+# field shows all of it, and notepad moved below it.
+main="$(xdotool search --onlyvisible --name '^Tolvane$' | head -1)"
+xdotool windowsize "$main" 1000 200 windowmove "$notepad" 660 270
+sleep 1
+input select WM_GETTEXT text 1154 260 text 1155 '""'
+input click $((X + 320)) $((Y + 110)) wait 300 move 800 330 down up wait 1500
+shoot gettext.png
 
 bash "$ROOT/tools/screenshot-dpi.sh" "$OUT"
 bash "$ROOT/tools/screenshot-locale.sh" "$OUT"

@@ -80,15 +80,17 @@ static void AddTooltip(HWND main, HWND control, const ControlSpec& entry)
     SendMessageA(tooltip, TTM_ADDTOOLA, 0, (LPARAM)&info);
 }
 
-// The result field shows the tool's own texts, so it is a Unicode window: an
-// ANSI one would take them through the system's code page.
+// The edit fields are Unicode windows: the result field shows the tool's own
+// texts and texts read from other windows, and the wParam and lParam fields
+// take whatever the user types; an ANSI window would take them through the
+// system's code page.
 static HWND CreateStripControl(HWND main, const ControlSpec& entry, const RECT& cell,
                                HINSTANCE instance)
 {
     const DWORD style = entry.style | WS_CHILD | WS_VISIBLE;
     const int width = cell.right - cell.left, height = cell.bottom - cell.top;
     HMENU id = (HMENU)(INT_PTR)entry.id;
-    if (entry.id != IDC_RESULT)
+    if (strcmp(entry.className, "Edit") != 0)
         return CreateWindowExA(WS_EX_CLIENTEDGE, entry.className, entry.caption, style, cell.left,
                                cell.top, width, height, main, id, instance, nullptr);
     WCHAR className[sizeof entry.className], caption[sizeof entry.caption];

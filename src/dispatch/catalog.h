@@ -5,11 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 
-// How the platform treats a message parameter.
+// How the platform treats a typed number in a message parameter.
 enum ParamUse : uint8_t {
     PARAM_VALUE,           // a number, never followed
     PARAM_ADDRESS,         // an address the platform reads or writes
     PARAM_ADDRESS_OR_NULL, // the same, or NULL where the platform expects none
+};
+
+// Whether lParam takes a typed text, in a buffer of the tool's own that the
+// platform carries to another process.
+enum TextUse : uint8_t {
+    TEXT_NONE,     // no text
+    TEXT_IN,       // a text the target reads
+    TEXT_OUT,      // a buffer of wParam characters the target writes its text into
+    TEXT_COPYDATA, // a COPYDATASTRUCT whose data is the text, with its terminating zero
 };
 
 struct MessageEntry {
@@ -17,6 +26,7 @@ struct MessageEntry {
     uint32_t code;
     ParamUse wParamUse;
     ParamUse lParamUse;
+    TextUse textUse;
 };
 
 constexpr size_t MESSAGE_COUNT = 215;

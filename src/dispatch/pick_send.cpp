@@ -1,16 +1,18 @@
 // Pick and send: mouse capture and cursors during a pick, reading the strip,
-// and delivering the user's message by send or post through the
-// window-system seam (user32).
+// and delivering the user's message, with typed numbers or a typed text in
+// buffers of the tool's own, by send or post through the window-system seam
+// (user32).
 #include "dispatch/pick_send.h"
 
 #include "app/tool_text.h"
 #include "dispatch/catalog.h"
+#include "dispatch/typed_param.h"
 #include "inspect/overlay.h"
 #include "inspect/tick.h"
 #include "platform/window_system.h"
 
 #include <windowsx.h>
-#include <cstdlib>
+#include <cstring>
 
 const char sendTimeoutText[] = "タイムアウト";
 const char sendErrorText[]   = "送信エラー";
@@ -76,12 +78,20 @@ void OnModeFixed()
     ws::GetCursorPos(&app->point);
 }
 
-long ParseNumber(const char* text) { return strtol(text, nullptr, 0); }
-
-static void ReadField(int id, char* buffer)
+static void ReadName(char* name)
 {
-    buffer[0] = '\0';
-    GetWindowTextA(GetDlgItem(app->mainWindow, id), buffer, FIELD_LEN);
+    name[0] = '\0';
+    GetWindowTextA(GetDlgItem(app->mainWindow, IDC_MSG), name, FIELD_LEN);
+}
+
+// The parameter fields are read in UTF-16, so that a text goes out as typed;
+// one cut at the buffer's end loses a half surrogate pair there.
+static void ReadParamField(int id, WCHAR* buffer)
+{
+    buffer[0]          = L'\0';
+    const int length   = GetWindowTextW(GetDlgItem(app->mainWindow, id), buffer, FIELD_LEN);
+    const bool cutPair = length == FIELD_LEN - 1 && IS_HIGH_SURROGATE(buffer[length - 1]);
+    if (cutPair) buffer[length - 1] = L'\0';
 }
 
 // A typed number is never taken as an address in this process: where the
@@ -96,16 +106,25 @@ static DWORD RefusedParam(ParamUse use, UINT_PTR value, bool ownWindow)
     return 0;
 }
 
-static void FormatFailure(char* resultText, DWORD code)
+static void FormatFailure(WCHAR* resultText, DWORD code)
 {
+    char text[FIELD_LEN];
     if (code == ERROR_TIMEOUT)
-        FormatField(resultText, "%s", sendTimeoutText);
+        FormatField(text, "%s", sendTimeoutText);
     else
-        FormatField(resultText, "%s %lu", sendErrorText, (unsigned long)code);
+        FormatField(text, "%s %lu", sendErrorText, (unsigned long)code);
+    WidenToolText(text, resultText, FIELD_LEN);
 }
 
+static void FormatAnswer(WCHAR* resultText, LRESULT answer)
+{
+    FormatWideText(resultText, FIELD_LEN, L"%d", (int)answer);
+}
+
+static bool SendChosen() { return IsDlgButtonChecked(app->mainWindow, IDC_SEND) == BST_CHECKED; }
+
 static void Deliver(HWND target, const MessageEntry& entry, WPARAM wParam, LPARAM lParam,
-                    char* resultText)
+                    WCHAR* resultText)
 {
     DWORD process = 0;
     ws::GetWindowThreadAndProcess(target, &process);
@@ -116,8 +135,8 @@ static void Deliver(HWND target, const MessageEntry& entry, WPARAM wParam, LPARA
         FormatFailure(resultText, refused);
         return;
     }
-    if (IsDlgButtonChecked(app->mainWindow, IDC_SEND) != BST_CHECKED) {
-        FormatField(resultText, "%d", (int)ws::PostUserMessage(target, entry.code, wParam, lParam));
+    if (!SendChosen()) {
+        FormatAnswer(resultText, ws::PostUserMessage(target, entry.code, wParam, lParam));
         return;
     }
     LRESULT result = 0;
@@ -127,9 +146,90 @@ static void Deliver(HWND target, const MessageEntry& entry, WPARAM wParam, LPARA
         ws::SendUserMessage(target, entry.code, wParam, lParam, &result, &failure);
     ReleaseTicks();
     if (answered)
-        FormatField(resultText, "%d", (int)result);
+        FormatAnswer(resultText, result);
     else
         FormatFailure(resultText, failure);
+}
+
+// A text goes out from these buffers of the tool's own: static, since a send
+// to another thread of this process that timed out may still read or write
+// them later, and never smaller than the target is told.
+constexpr WPARAM TEXT_OUT_MAX = 32767;
+static WCHAR textIn[FIELD_LEN];
+static WCHAR textOut[TEXT_OUT_MAX + 1];
+static COPYDATASTRUCT copyData;
+
+// Puts the text where the message takes it and sets lParam (and for
+// WM_COPYDATA wParam, the sender's window) to it. Returns the error code of a
+// refusal, or 0: only messages whose text the platform carries take one, and
+// a buffer to write into needs a size the platform copies.
+static DWORD PlaceText(const MessageEntry& entry, const TypedParam& text, WPARAM* wParam,
+                       LPARAM* lParam)
+{
+    const size_t bytes = (text.length + 1) * sizeof(WCHAR);
+    switch (entry.textUse) {
+    case TEXT_NONE: return ERROR_INVALID_PARAMETER;
+    case TEXT_IN:
+        memcpy(textIn, text.text, bytes);
+        *lParam = (LPARAM)textIn;
+        return 0;
+    case TEXT_OUT: {
+        if (*wParam == 0 || *wParam > TEXT_OUT_MAX) return ERROR_INVALID_PARAMETER;
+        memset(textOut, 0, (*wParam + 1) * sizeof(WCHAR));
+        const size_t kept = text.length < *wParam ? text.length : *wParam - 1;
+        memcpy(textOut, text.text, kept * sizeof(WCHAR));
+        *lParam = (LPARAM)textOut;
+        return 0;
+    }
+    case TEXT_COPYDATA:
+        memcpy(textIn, text.text, bytes);
+        copyData = {0, (DWORD)bytes, textIn};
+        *wParam  = (WPARAM)app->mainWindow;
+        *lParam  = (LPARAM)&copyData;
+        return 0;
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+// The answer, then the text the target wrote, in double quotes. A text too
+// long for the field loses its end and closing quote, and never keeps half of
+// a surrogate pair.
+static void FormatTextOut(WCHAR* resultText, LRESULT answer, WPARAM size)
+{
+    textOut[size] = L'\0';
+    const size_t length =
+        FormatWideText(resultText, FIELD_LEN, L"%d \"%ls\"", (int)answer, textOut);
+    if (length == FIELD_LEN - 1 && IS_HIGH_SURROGATE(resultText[length - 1]))
+        resultText[length - 1] = L'\0';
+}
+
+static void DeliverText(HWND target, const MessageEntry& entry, WPARAM wParam,
+                        const TypedParam& text, WCHAR* resultText)
+{
+    LPARAM lParam       = 0;
+    const DWORD refused = PlaceText(entry, text, &wParam, &lParam);
+    if (refused) {
+        FormatFailure(resultText, refused);
+        return;
+    }
+    if (!SendChosen()) {
+        if (ws::PostUserText(target, entry.code, wParam, lParam))
+            FormatAnswer(resultText, 1);
+        else
+            FormatFailure(resultText, GetLastError());
+        return;
+    }
+    LRESULT result = 0;
+    DWORD failure  = 0;
+    HoldTicks();
+    const bool answered = ws::SendUserText(target, entry.code, wParam, lParam, &result, &failure);
+    ReleaseTicks();
+    if (!answered)
+        FormatFailure(resultText, failure);
+    else if (entry.textUse == TEXT_OUT)
+        FormatTextOut(resultText, result, wParam);
+    else
+        FormatAnswer(resultText, result);
 }
 
 void DispatchUserMessage(HWND target)
@@ -137,10 +237,11 @@ void DispatchUserMessage(HWND target)
     HWND resultField = GetDlgItem(app->mainWindow, IDC_RESULT);
     SetWindowTextA(resultField, "");
 
-    char name[FIELD_LEN], wText[FIELD_LEN], lText[FIELD_LEN];
-    ReadField(IDC_MSG, name);
-    ReadField(IDC_WPARAM, wText);
-    ReadField(IDC_LPARAM, lText);
+    char name[FIELD_LEN];
+    WCHAR wText[FIELD_LEN], lText[FIELD_LEN];
+    ReadName(name);
+    ReadParamField(IDC_WPARAM, wText);
+    ReadParamField(IDC_LPARAM, lText);
 
     const MessageEntry* entry = FindMessage(name);
     if (!entry) {
@@ -150,10 +251,17 @@ void DispatchUserMessage(HWND target)
         MessageBoxW(app->mainWindow, text, caption, MB_OK);
         return;
     }
-    const LPARAM lParam = (LPARAM)ParseNumber(lText);
-    const WPARAM wParam = (WPARAM)ParseNumber(wText);
+    TypedParam lTyped, wTyped;
+    ParseParam(lText, &lTyped);
+    ParseParam(wText, &wTyped);
 
-    char resultText[FIELD_LEN];
-    Deliver(target, *entry, wParam, lParam, resultText);
-    SetToolText(resultField, resultText);
+    // No message takes a text in wParam.
+    WCHAR resultText[FIELD_LEN];
+    if (wTyped.isText)
+        FormatFailure(resultText, ERROR_INVALID_PARAMETER);
+    else if (lTyped.isText)
+        DeliverText(target, *entry, (WPARAM)wTyped.number, lTyped, resultText);
+    else
+        Deliver(target, *entry, (WPARAM)wTyped.number, (LPARAM)lTyped.number, resultText);
+    SetWindowTextW(resultField, resultText);
 }

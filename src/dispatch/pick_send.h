@@ -12,9 +12,6 @@ LRESULT OnPickButtonUp(LPARAM position);
 void OnModeFollow();
 void OnModeFixed();
 
-// Parses a wParam or lParam text as strtol(text, NULL, 0) does.
-long ParseNumber(const char* text);
-
 void DispatchUserMessage(HWND target);
 
 // Shown instead of a number when a synchronous send was abandoned because the

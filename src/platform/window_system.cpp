@@ -1,6 +1,6 @@
-// Window-system calls that need more than a forward: bounded WM_GETTEXT and
-// the user's send, awaited until answered, the target hangs or the user
-// presses Esc (user32).
+// Window-system calls that need more than a forward: bounded WM_GETTEXT, the
+// user's send, awaited until answered, the target hangs or the user presses
+// Esc, and the user's send of a text, bounded (user32).
 #include "platform/window_system.h"
 
 #include "app/app_state.h"
@@ -156,6 +156,29 @@ bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESU
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
     }
     *result = sendAnswer;
+    return true;
+}
+
+bool SendUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                  DWORD* failure)
+{
+    *result  = 0;
+    *failure = ERROR_TIMEOUT;
+    if (::GetWindowThreadProcessId(target, nullptr) == ::GetCurrentThreadId()) {
+        *result = ::SendMessageW(target, code, wParam, lParam);
+        return true;
+    }
+    if (::IsHungAppWindow(target)) return false;
+    DWORD_PTR answer = 0;
+    ::SetLastError(0);
+    LRESULT sent =
+        ::SendMessageTimeoutW(target, code, wParam, lParam,
+                              SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, sendTimeoutMs, &answer);
+    if (sent == 0) {
+        *failure = FailureCode(answer);
+        return false;
+    }
+    *result = (LRESULT)answer;
     return true;
 }
 

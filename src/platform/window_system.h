@@ -73,6 +73,17 @@ inline BOOL PostUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam
     return ::PostMessageA(target, code, wParam, lParam);
 }
 
+// The same in UTF-16 for a message whose lParam points to a text or record in
+// this process. The platform copies it to another process only within a
+// synchronous send, so the send is bounded by sendTimeoutMs, not awaited; and
+// it posts no such message (ERROR_MESSAGE_SYNC_ONLY).
+bool SendUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                  DWORD* failure);
+inline BOOL PostUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam)
+{
+    return ::PostMessageW(target, code, wParam, lParam);
+}
+
 inline HWND GetCapture() { return ::GetCapture(); }
 inline HWND SetCapture(HWND window) { return ::SetCapture(window); }
 inline BOOL ReleaseCapture() { return ::ReleaseCapture(); }

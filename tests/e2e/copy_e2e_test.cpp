@@ -67,46 +67,6 @@ std::wstring FromCodePage932(const std::string& text)
     return wide;
 }
 
-struct Notepad {
-    PROCESS_INFORMATION process = {};
-    HWND main = nullptr, edit = nullptr;
-
-    bool Start()
-    {
-        STARTUPINFOA startup = {};
-        startup.cb           = sizeof startup;
-        char command[]       = "notepad.exe";
-        if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process))
-            return false;
-        WaitForInputIdle(process.hProcess, 10000);
-        const bool found = WaitFor(
-            [&] {
-                main      = FindWindowA("Notepad", nullptr);
-                DWORD pid = 0;
-                if (main) GetWindowThreadProcessId(main, &pid);
-                return main && pid == process.dwProcessId;
-            },
-            10000);
-        if (!found) return false;
-        edit = FindWindowExA(main, nullptr, "Edit", nullptr);
-        SetWindowPos(main, HWND_TOP, notepadRect.left, notepadRect.top,
-                     notepadRect.right - notepadRect.left, notepadRect.bottom - notepadRect.top,
-                     SWP_NOACTIVATE);
-        return edit != nullptr;
-    }
-
-    ~Notepad()
-    {
-        if (!process.hProcess) return;
-        if (main) PostMessageA(main, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0)
-            TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-};
-
 class Copy : public testing::Test {
 protected:
     void SetUp() override
@@ -281,7 +241,7 @@ protected:
 TEST_F(Copy, RowsWithRectangleStylesIdsAndProcessOfEveryTree)
 {
     Notepad notepad;
-    ASSERT_TRUE(notepad.Start()) << "notepad.exe did not start";
+    ASSERT_TRUE(notepad.Start(notepadRect)) << "notepad.exe did not start";
     imageNames[notepad.process.dwProcessId] = "notepad.exe";
     ASSERT_NO_FATAL_FAILURE(Activate());
 

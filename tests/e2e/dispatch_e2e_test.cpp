@@ -1,10 +1,13 @@
 // Pick and send through the real Tolvane.exe: a real click in its list arms
 // the pick, the real cursor moves onto a fixture window of this process and
 // presses and releases there. Checks what the fixture received, what the
-// result field shows, the missing-name message box and the bounded send.
+// result field shows, the missing-name message box and the bounded send; and
+// texts as parameters, set into and read from windows of this process, of
+// notepad and of the tool itself.
 #include "driver.h"
 
 #include "app/app_state.h"
+#include "dispatch/catalog.h"
 
 #include <gtest/gtest.h>
 #include <cstdint>
@@ -518,4 +521,278 @@ TEST_F(ModalTarget, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
     target->Answer(WM_APP, 77);
     ASSERT_NO_FATAL_FAILURE(Pick(Centre(targetRect)));
     EXPECT_EQ("77", WaitResult());
+}
+
+// --- texts as parameters ---------------------------------------------------
+
+namespace {
+
+// Outside code page 932 as well as inside it: a text that reaches a window
+// through any code page shows as something else.
+const wchar_t* const unicodeText = L"Tolvane ✓ 한국어";
+const std::wstring quotedUnicode = std::wstring(L"\"") + unicodeText + L"\"";
+
+// Beside the targets of Dispatch: a Unicode recording window, a Unicode edit,
+// both of this process, and the place notepad is put. The windows are created
+// before the tool, as Dispatch's are, so that its overlay lies above them. The
+// edit is the child of a recording popup: as a popup of its own it lay above
+// the overlay on the X display, and the ring did not show over it.
+constexpr RECT recorderRect = {300, 480, 540, 600};
+constexpr RECT editRect     = {40, 300, 280, 460};
+constexpr RECT notepadRect  = {580, 230, 1000, 460};
+
+class Texts : public Dispatch {
+protected:
+    void SetUp() override
+    {
+        recorder = fixtures.CreateUnicodeRecording(
+            L"Texts Recorder", WS_POPUP | WS_VISIBLE, recorderRect.left, recorderRect.top,
+            recorderRect.right - recorderRect.left, recorderRect.bottom - recorderRect.top);
+        const int width = editRect.right - editRect.left, height = editRect.bottom - editRect.top;
+        RecordingWindow* host = fixtures.CreateUnicodeRecording(
+            L"Edit host", WS_POPUP | WS_VISIBLE, editRect.left, editRect.top, width, height);
+        fixtures.Run([&] {
+            edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, width,
+                                   height, host->hwnd, nullptr, GetModuleHandleA(nullptr), nullptr);
+        });
+        ASSERT_NE(nullptr, edit);
+        Dispatch::SetUp();
+    }
+
+    void PrepareText(const char* name, bool post, const wchar_t* wText, const wchar_t* lText)
+    {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(tool.Control(post ? IDC_POST : IDC_SEND), BM_CLICK, 0, 0,
+                            SMTO_ABORTIFHUNG, 2000, &ignored);
+        ASSERT_NO_FATAL_FAILURE(Choose(name));
+        tool.SetField(IDC_WPARAM, wText);
+        tool.SetField(IDC_LPARAM, lText);
+        ASSERT_EQ(lText, tool.WideText(IDC_LPARAM)) << "the field does not hold the text typed";
+        recorder->Clear();
+    }
+
+    std::wstring WaitWideResult(DWORD timeoutMs = 10000) const
+    {
+        std::wstring text;
+        WaitFor(
+            [&] {
+                text = tool.WideText(IDC_RESULT);
+                return !text.empty();
+            },
+            timeoutMs);
+        return text;
+    }
+
+    // The pick point on the tool's own list, away from its first row.
+    POINT OwnListPoint() const
+    {
+        POINT at = ListPoint();
+        return {at.x + 40, at.y + 10};
+    }
+
+    RecordingWindow* recorder = nullptr;
+    HWND edit                 = nullptr;
+};
+
+std::string BytesOf(const std::wstring& text)
+{
+    return std::string((const char*)text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
+// The messages of the code that the recorder received, leaving out the
+// tool's own reads of its text.
+std::vector<Received> Delivered(const RecordingWindow* window, UINT code)
+{
+    std::vector<Received> found;
+    for (const Received& r : window->Log())
+        // The tool's own ticks read every listed window's text, with a buffer
+        // of FIELD_LEN units.
+        if (r.code == code && !(code == WM_GETTEXT && r.wParam == FIELD_LEN)) found.push_back(r);
+    return found;
+}
+
+} // namespace
+
+// The text lands in another program's window exactly as typed, and WM_GETTEXT
+// shows what the window holds, cut to the buffer the target was given and
+// to what the result field holds (never half of a surrogate pair).
+TEST_F(Texts, SetAndReadTheTextOfAnotherProgramsWindows)
+{
+    Notepad notepad;
+    ASSERT_TRUE(notepad.Start(notepadRect)) << "notepad.exe did not start";
+
+    // 301 units: the result field's 259 end right after the first half of a pair.
+    std::wstring longText = L"x";
+    for (int i = 0; i < 150; ++i) longText += L"\U0001D11E";
+    std::wstring longShown = L"301 \"x";
+    for (int i = 0; i < 126; ++i) longShown += L"\U0001D11E";
+
+    struct TextCase {
+        const char* what;
+        HWND window;
+        const wchar_t* preset; // the window's text before the pick, or none
+        const char* name;
+        const wchar_t* wText;
+        std::wstring lText;
+        std::wstring shown;
+        std::wstring held; // the window's text after the pick
+    };
+    // One after the other: each read finds the text the case before it set.
+    // clang-format off
+    const TextCase cases[] = {
+        // what                  window        preset            message       wParam    lParam         result field            held after
+        {"set, this process",    edit,         L"",              "WM_SETTEXT", L"0",     quotedUnicode, L"1",                   unicodeText},
+        {"read, this process",   edit,         nullptr,          "WM_GETTEXT", L"260",   L"\"\"",       L"13 " + quotedUnicode, unicodeText},
+        {"read, cut to 4",       edit,         nullptr,          "WM_GETTEXT", L"4",     L"\"\"",       L"3 \"Tol\"",           unicodeText},
+        {"read, largest buffer", edit,         nullptr,          "WM_GETTEXT", L"32767", L"\"\"",       L"13 " + quotedUnicode, unicodeText},
+        {"read, cut to field",   edit,         longText.c_str(), "WM_GETTEXT", L"1000",  L"\"\"",       longShown,              longText},
+        {"set, notepad",         notepad.edit, L"",              "WM_SETTEXT", L"0",     quotedUnicode, L"1",                   unicodeText},
+        {"read, notepad",        notepad.edit, nullptr,          "WM_GETTEXT", L"260",   L"\"\"",       L"13 " + quotedUnicode, unicodeText},
+        {"read, notepad, cut",   notepad.edit, nullptr,          "WM_GETTEXT", L"4",     L"\"\"",       L"3 \"Tol\"",           unicodeText},
+    };
+    // clang-format on
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.preset) SendMessageW(c.window, WM_SETTEXT, 0, (LPARAM)c.preset);
+        ASSERT_NO_FATAL_FAILURE(PrepareText(c.name, false, c.wText, c.lText.c_str()));
+        ASSERT_NO_FATAL_FAILURE(Pick(CentreOf(c.window)));
+        EXPECT_EQ(c.shown, WaitWideResult());
+        EXPECT_EQ(c.held, WideWindowText(c.window));
+    }
+}
+
+// The recorder copies what it receives before it answers: the text, or the
+// WM_COPYDATA record, exactly as typed, escapes resolved.
+TEST_F(Texts, RecordingWindowReceivesExactlyTheTextTyped)
+{
+    struct ReceivedCase {
+        const char* what;
+        const char* name;
+        const wchar_t* wText;
+        const wchar_t* lText;
+        LRESULT answer;
+        WPARAM wParam; // 0 for WM_COPYDATA: the tool's main window instead
+        std::wstring text;
+    };
+    // clang-format off
+    const ReceivedCase cases[] = {
+        {"setting name",            "WM_SETTINGCHANGE", L"0x2F", quotedUnicode.c_str(),          7,  0x2F, unicodeText},
+        {"section name",            "WM_WININICHANGE",  L"0",    L"\"intl\"",                    0,  0,    L"intl"},
+        {"device name",             "WM_DEVMODECHANGE", L"0",    L"\"Printer ✓\"",               -3, 0,    L"Printer ✓"},
+        {"escapes",                 "WM_SETTEXT",       L"0",    L"\"a\\\"b\\\\c\\td\\re\\nf\"", 1,  0,    L"a\"b\\c\td\re\nf"},
+        {"other backslashes, open", "WM_SETTEXT",       L"0",    L"\"C:\\Windows\\x41\\",        1,  0,    L"C:\\Windows\\x41\\"},
+        {"no closing quote",        "WM_SETTEXT",       L"0",    L"\"open ended ",               1,  0,    L"open ended "},
+        {"after the closing quote", "WM_SETTEXT",       L"0",    L"\"done\" 12",                 1,  0,    L"done"},
+        {"empty",                   "WM_SETTEXT",       L"0",    L"\"\"",                        1,  0,    L""},
+        {"copy data",               "WM_COPYDATA",      L"5",    quotedUnicode.c_str(),          1,  0,    unicodeText},
+        {"copy data, empty",        "WM_COPYDATA",      L"0",    L"\"",                          0,  0,    L""},
+    };
+    // clang-format on
+    for (const ReceivedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t code = 0;
+        ASSERT_TRUE(LookupMessage(c.name, &code));
+        recorder->Answer(code, c.answer);
+        ASSERT_NO_FATAL_FAILURE(PrepareText(c.name, false, c.wText, c.lText));
+        ASSERT_NO_FATAL_FAILURE(Pick(Centre(recorderRect)));
+        EXPECT_EQ(std::to_wstring(c.answer), WaitWideResult());
+
+        const std::vector<Received> got = Delivered(recorder, code);
+        ASSERT_EQ(1u, got.size());
+        if (code != WM_COPYDATA) {
+            EXPECT_EQ(c.wParam, got[0].wParam);
+            EXPECT_EQ(c.text, got[0].text);
+            continue;
+        }
+        EXPECT_EQ((WPARAM)tool.Main(), got[0].wParam);
+        EXPECT_EQ(0u, got[0].copyTag);
+        EXPECT_EQ(BytesOf(c.text), got[0].copyBytes);
+    }
+}
+
+// Refused before anything is sent, or by the platform: the result field shows
+// the error and the recorder receives nothing.
+TEST_F(Texts, TextWhereNoneIsCarriedIsRefusedAndNothingDelivered)
+{
+    struct RefusedCase {
+        const char* what;
+        const char* name;
+        bool post;
+        const wchar_t* wText;
+        const wchar_t* lText;
+        const wchar_t* shown;
+    };
+    // clang-format off
+    static const RefusedCase cases[] = {
+        {"value message",              "WM_APP",           false, L"0",        L"\"text\"", L"送信エラー 87"},
+        {"address not carried",        "WM_GETMINMAXINFO", false, L"0",        L"\"text\"", L"送信エラー 87"},
+        {"text in wParam",             "WM_SETTEXT",       false, L"\"text\"", L"0",        L"送信エラー 87"},
+        {"buffer of 0",                "WM_GETTEXT",       false, L"0",        L"\"\"",     L"送信エラー 87"},
+        {"buffer of 32768",            "WM_GETTEXT",       false, L"32768",    L"\"\"",     L"送信エラー 87"},
+        {"buffer of 40000",            "WM_GETTEXT",       false, L"40000",    L"\"\"",     L"送信エラー 87"},
+        {"buffer of -1",               "WM_GETTEXT",       false, L"-1",       L"\"\"",     L"送信エラー 87"},
+        {"posted text",                "WM_SETTEXT",       true,  L"0",        L"\"text\"", L"送信エラー 1159"},
+        {"posted buffer",              "WM_GETTEXT",       true,  L"100",      L"\"\"",     L"送信エラー 1159"},
+        {"posted record",              "WM_COPYDATA",      true,  L"0",        L"\"text\"", L"送信エラー 1159"},
+        {"posted text to a value one", "WM_APP",           true,  L"0",        L"\"text\"", L"送信エラー 87"},
+    };
+    // clang-format on
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t code = 0;
+        ASSERT_TRUE(LookupMessage(c.name, &code));
+        ASSERT_NO_FATAL_FAILURE(PrepareText(c.name, c.post, c.wText, c.lText));
+        ASSERT_NO_FATAL_FAILURE(Pick(Centre(recorderRect)));
+        EXPECT_EQ(c.shown, WaitWideResult());
+        // A message posted before this would be handled by now.
+        fixtures.Run([] {});
+        EXPECT_EQ(0u, Delivered(recorder, code).size());
+        EXPECT_TRUE(tool.Sync());
+    }
+}
+
+// The tool's own windows take texts from its own buffers: its list keeps the
+// text set, gives it back, and leaves a buffer it does not write as typed.
+TEST_F(Texts, OwnListTakesAndGivesTexts)
+{
+    struct OwnCase {
+        const char* name;
+        const wchar_t* wText;
+        std::wstring lText;
+        std::wstring shown;
+    };
+    const OwnCase cases[] = {
+        {"WM_SETTEXT", L"0", quotedUnicode, L"1"},
+        {"WM_GETTEXT", L"260", L"\"\"", L"13 " + quotedUnicode},
+        {"WM_GETTEXT", L"4", L"\"\"", L"3 \"Tol\""},
+        {"WM_ASKCBFORMATNAME", L"260", L"\"as typed\"", L"0 \"as typed\""},
+        {"WM_COPYDATA", L"0", L"\"data\"", L"0"},
+    };
+    for (const OwnCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.wText);
+        ASSERT_NO_FATAL_FAILURE(PrepareText(c.name, false, c.wText, c.lText.c_str()));
+        tool.SetField(IDC_RESULT, "");
+        ASSERT_NO_FATAL_FAILURE(Arm());
+        PressAndRelease(OwnListPoint());
+        EXPECT_EQ(c.shown, WaitWideResult());
+        EXPECT_EQ(unicodeText, WideWindowText(tool.List()));
+        EXPECT_TRUE(tool.Sync());
+    }
+}
+
+// A text goes by the bounded send: a target that stopped answering costs the
+// tool the send, never its own answers.
+TEST_F(Texts, HungTargetOfATextShowsTimeoutAndTheToolStaysResponsive)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareText("WM_SETTEXT", false, L"0", quotedUnicode.c_str()));
+    tool.SetField(IDC_RESULT, "");
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    fixtures.Hang();
+    const DWORD released = PressAndRelease(Centre(recorderRect));
+    EXPECT_EQ(L"タイムアウト", WaitWideResult(30000));
+    printf("[ measured ] hung target of a text: send abandoned after %lu ms\n",
+           GetTickCount() - released);
+    EXPECT_TRUE(tool.Sync(2000));
+    EXPECT_TRUE(tool.WaitTick(3000));
+    fixtures.Resume();
 }

@@ -399,6 +399,11 @@ TEST(SendSeam, WindowGoneBeforeTheSendIsAFailureWithItsCode)
         EXPECT_FALSE(ws::SendUserMessage(gone, code, 0, (LPARAM)text, &result, &failure));
         EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, failure);
     }
+    wchar_t wideText[] = L"text";
+    LRESULT result     = 1;
+    DWORD failure      = 0;
+    EXPECT_FALSE(ws::SendUserText(gone, WM_SETTEXT, 0, (LPARAM)wideText, &result, &failure));
+    EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, failure);
 }
 
 namespace {
@@ -480,6 +485,61 @@ TEST(OwnWindow, EveryAddressParameterIsRefusedUnlessNullIsAllowed)
     EXPECT_EQ(overlay, state.overlayWindow);
     SendMessageA(main, WM_COMMAND, ID_MAIN_HIDE, 0);
     EXPECT_EQ(nullptr, state.overlayWindow) << "the overlay lost the tool's state";
+    DestroyWindow(own);
+    DestroyWindow(main);
+    RemoveTrayIcon();
+}
+
+namespace {
+
+std::wstring WideResultText(HWND main)
+{
+    wchar_t text[FIELD_LEN] = L"";
+    GetWindowTextW(GetDlgItem(main, IDC_RESULT), text, FIELD_LEN);
+    return text;
+}
+
+} // namespace
+
+// A typed text, to a window of the tool's own process, for every message: only
+// the messages whose text the platform carries take it, and only by send.
+TEST(OwnWindow, EveryMessageTakesATextOnlyWhereThePlatformCarriesIt)
+{
+    static AppState state;
+    HWND main = StartInProcessMainWindow(&state);
+    ASSERT_NE(nullptr, main);
+
+    HWND own   = CreateInProcessTarget("SoundnessTextTarget", OwnTargetProc);
+    HWND combo = GetDlgItem(main, IDC_MSG);
+    int taken  = 0;
+    for (const MessageEntry& entry : messageCatalog) {
+        SendMessageA(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)entry.name);
+        const bool carried = entry.textUse != TEXT_NONE;
+        if (carried) ++taken;
+        for (bool post : {false, true}) {
+            SCOPED_TRACE(testing::Message() << entry.name << (post ? " posted" : " sent"));
+            CheckRadioButton(main, IDC_SEND, IDC_POST, post ? IDC_POST : IDC_SEND);
+            SetWindowTextW(GetDlgItem(main, IDC_WPARAM), L"16");
+            SetWindowTextW(GetDlgItem(main, IDC_LPARAM), L"\"\"");
+            delivery = {};
+            DispatchUserMessage(own);
+            MSG msg;
+            while (PeekMessageA(&msg, own, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            const std::wstring shown = WideResultText(main);
+            if (!carried) {
+                EXPECT_EQ(L"送信エラー 87", shown);
+                EXPECT_EQ(0, delivery.count);
+            } else if (post) {
+                EXPECT_EQ(L"送信エラー 1159", shown);
+                EXPECT_EQ(0, delivery.count);
+            } else {
+                EXPECT_EQ(entry.textUse == TEXT_OUT ? L"0 \"\"" : L"0", shown);
+                EXPECT_EQ(1, delivery.count);
+                EXPECT_EQ(entry.code, delivery.code);
+            }
+        }
+    }
+    EXPECT_EQ(7, taken);
     DestroyWindow(own);
     DestroyWindow(main);
     RemoveTrayIcon();

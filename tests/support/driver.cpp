@@ -1,6 +1,7 @@
 // Test-side driver of the real Tolvane.exe: process start and exit, reading
 // its list view across the process boundary (remote memory), real input
-// (SendInput), screen capture (gdi32) and recording fixture windows.
+// (SendInput), screen capture (gdi32), Wine's notepad as another program and
+// recording fixture windows.
 #include "driver.h"
 
 #include <commctrl.h>
@@ -286,6 +287,49 @@ void Tolvane::SetField(int controlId, const char* text) const
     DWORD_PTR result = 0;
     SendMessageTimeoutA(Control(controlId), WM_SETTEXT, 0, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
                         &result);
+}
+
+void Tolvane::SetField(int controlId, const wchar_t* text) const
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(Control(controlId), WM_SETTEXT, 0, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+                        &result);
+}
+
+// --- notepad --------------------------------------------------------------
+
+bool Notepad::Start(const RECT& place)
+{
+    STARTUPINFOA startup = {};
+    startup.cb           = sizeof startup;
+    char command[]       = "notepad.exe";
+    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    WaitForInputIdle(process.hProcess, 10000);
+    const bool found = WaitFor(
+        [&] {
+            main      = FindWindowA("Notepad", nullptr);
+            DWORD pid = 0;
+            if (main) GetWindowThreadProcessId(main, &pid);
+            return main && pid == process.dwProcessId;
+        },
+        10000);
+    if (!found) return false;
+    edit = FindWindowExA(main, nullptr, "Edit", nullptr);
+    SetWindowPos(main, HWND_TOP, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOACTIVATE);
+    return edit != nullptr;
+}
+
+Notepad::~Notepad()
+{
+    if (!process.hProcess) return;
+    if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
 }
 
 // --- input --------------------------------------------------------------
@@ -650,27 +694,65 @@ LRESULT RecordingWindow::answerFor(UINT code, bool* found) const
     return result;
 }
 
-void RecordingWindow::Record(UINT code, WPARAM w, LPARAM l)
+void RecordingWindow::Record(const Received& received)
 {
     EnterCriticalSection(lock_);
-    log_.push_back({code, w, l});
+    log_.push_back(received);
     LeaveCriticalSection(lock_);
+}
+
+// What the platform hands the window is read before the message returns, as
+// the default procedure would read it.
+static Received ReceivedNow(bool unicode, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Received received;
+    received.code   = message;
+    received.wParam = wParam;
+    received.lParam = lParam;
+    const bool text =
+        message == WM_SETTEXT || message == WM_SETTINGCHANGE || message == WM_DEVMODECHANGE;
+    if (text && lParam && unicode) received.text = (const wchar_t*)lParam;
+    if (text && lParam && !unicode) {
+        wchar_t wide[4096] = {};
+        MultiByteToWideChar(CP_ACP, 0, (const char*)lParam, -1, wide, (int)std::size(wide) - 1);
+        received.text = wide;
+    }
+    const COPYDATASTRUCT* copy = message == WM_COPYDATA ? (const COPYDATASTRUCT*)lParam : nullptr;
+    if (copy) {
+        received.copyTag = copy->dwData;
+        if (copy->lpData) received.copyBytes.assign((const char*)copy->lpData, copy->cbData);
+    }
+    return received;
+}
+
+static LRESULT Recording(bool unicode, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordingWindow* rec = (RecordingWindow*)GetWindowLongPtrA(window, GWLP_USERDATA);
+    if (message == WM_NCCREATE) {
+        // lpCreateParams lies at the same place in CREATESTRUCTW.
+        rec = (RecordingWindow*)((CREATESTRUCTA*)lParam)->lpCreateParams;
+        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)rec);
+    }
+    if (rec) {
+        rec->Record(ReceivedNow(unicode, message, wParam, lParam));
+        bool found     = false;
+        LRESULT answer = rec->answerFor(message, &found);
+        if (found) return answer;
+        if (message == WM_CLOSE) return 0; // a fixture is destroyed by its test, not by a message
+    }
+    return unicode ? DefWindowProcW(window, message, wParam, lParam)
+                   : DefWindowProcA(window, message, wParam, lParam);
 }
 
 static LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    RecordingWindow* rec = (RecordingWindow*)GetWindowLongPtrA(window, GWLP_USERDATA);
-    if (message == WM_NCCREATE) {
-        rec = (RecordingWindow*)((CREATESTRUCTA*)lParam)->lpCreateParams;
-        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)rec);
-    }
-    if (!rec) return DefWindowProcA(window, message, wParam, lParam);
-    rec->Record(message, wParam, lParam);
-    bool found     = false;
-    LRESULT answer = rec->answerFor(message, &found);
-    if (found) return answer;
-    if (message == WM_CLOSE) return 0; // a fixture is destroyed by its test, not by a message
-    return DefWindowProcA(window, message, wParam, lParam);
+    return Recording(false, window, message, wParam, lParam);
+}
+
+static LRESULT CALLBACK UnicodeRecordingProc(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam)
+{
+    return Recording(true, window, message, wParam, lParam);
 }
 
 const UINT RUN_MESSAGE = WM_APP + 77;
@@ -710,6 +792,13 @@ FixtureThread::FixtureThread()
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     wc.lpszClassName = "TolvaneFixture";
     RegisterClassA(&wc);
+    WNDCLASSW wide     = {};
+    wide.lpfnWndProc   = UnicodeRecordingProc;
+    wide.hInstance     = wc.hInstance;
+    wide.hCursor       = wc.hCursor;
+    wide.hbrBackground = wc.hbrBackground;
+    wide.lpszClassName = L"TolvaneFixtureW";
+    RegisterClassW(&wide);
     ready_  = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     resume_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     thread_ = CreateThread(nullptr, 0, Main, this, 0, &threadId_);
@@ -751,6 +840,19 @@ RecordingWindow* FixtureThread::CreateRecording(const char* text, DWORD style, i
     rec->lock_           = &lock_;
     Run([&] {
         rec->hwnd = CreateWindowExA(exStyle, "TolvaneFixture", text, style, x, y, w, h, parent,
+                                    nullptr, GetModuleHandleA(nullptr), rec);
+    });
+    windows_.push_back(rec);
+    return rec;
+}
+
+RecordingWindow* FixtureThread::CreateUnicodeRecording(const wchar_t* text, DWORD style, int x,
+                                                       int y, int w, int h)
+{
+    RecordingWindow* rec = new RecordingWindow;
+    rec->lock_           = &lock_;
+    Run([&] {
+        rec->hwnd = CreateWindowExW(0, L"TolvaneFixtureW", text, style, x, y, w, h, nullptr,
                                     nullptr, GetModuleHandleA(nullptr), rec);
     });
     windows_.push_back(rec);

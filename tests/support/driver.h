@@ -65,11 +65,23 @@ public:
     bool WaitTick(DWORD timeoutMs = 5000) const;
 
     void SelectMessage(const char* name) const; // in the "Msg" combo box
+    // A field's text, in the system's ANSI code page or in UTF-16.
     void SetField(int controlId, const char* text) const;
+    void SetField(int controlId, const wchar_t* text) const;
 
 private:
     PROCESS_INFORMATION process_ = {};
     HWND main_                   = nullptr;
+};
+
+// Wine's notepad, started as another program, its main window placed at
+// `place` without activation; closed when this goes.
+struct Notepad {
+    PROCESS_INFORMATION process = {};
+    HWND main = nullptr, edit = nullptr;
+
+    bool Start(const RECT& place);
+    ~Notepad();
 };
 
 // Text of any window by WM_GETTEXT, bounded in time: in the system's ANSI
@@ -183,9 +195,16 @@ std::string FrameMismatch(const RECT* frame, int width);
 // A window that records every message it receives (code, wParam, lParam)
 // and answers chosen codes with chosen results.
 struct Received {
-    UINT code;
-    WPARAM wParam;
-    LPARAM lParam;
+    UINT code     = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    // Copied on receipt from what lParam points to: the text of WM_SETTEXT,
+    // WM_SETTINGCHANGE and WM_DEVMODECHANGE (in UTF-16, from the system's
+    // code page for an ANSI window), and a WM_COPYDATA record's dwData and
+    // bytes.
+    std::wstring text;
+    ULONG_PTR copyTag = 0;
+    std::string copyBytes;
 };
 
 class FixtureThread;
@@ -198,7 +217,7 @@ public:
     bool Got(UINT code) const;
     void Answer(UINT code, LRESULT result);
     LRESULT answerFor(UINT code, bool* found) const;
-    void Record(UINT code, WPARAM w, LPARAM l);
+    void Record(const Received& received);
 
 private:
     mutable CRITICAL_SECTION* lock_ = nullptr;
@@ -224,6 +243,10 @@ public:
     // A top-level or child recording window (class "TolvaneFixture").
     RecordingWindow* CreateRecording(const char* text, DWORD style, int x, int y, int w, int h,
                                      HWND parent = nullptr, DWORD exStyle = 0);
+    // The same as a Unicode window (class "TolvaneFixtureW"), which receives
+    // texts in UTF-16 as they were sent.
+    RecordingWindow* CreateUnicodeRecording(const wchar_t* text, DWORD style, int x, int y, int w,
+                                            int h);
     // Any window of any class, created on the fixture thread.
     HWND Create(const char* className, const char* text, DWORD style, int x, int y, int w, int h,
                 HWND parent = nullptr, DWORD exStyle = 0, int id = 0);

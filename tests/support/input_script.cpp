@@ -4,9 +4,10 @@
 // through the window manager's focus handling.
 //
 //   input_script.exe move X Y | click X Y | rclick X Y | down | up | key VK | wait MS
-//                    | select NAME ...
+//                    | select NAME | text ID TEXT ...
 // "select" chooses a message name in the running tool's "Msg" list, as the
-// drop-down list would.
+// drop-down list would; "text" puts TEXT into the tool's control of that id,
+// as typing it would.
 #include "driver.h"
 #include "thread_settle.h"
 
@@ -36,6 +37,10 @@ int main(int argc, char** argv)
         } else if (strcmp(verb, "select") == 0 && i + 1 < argc) {
             HWND combo = GetDlgItem(FindWindowA("Tolvane", "Tolvane"), 1136);
             SendMessageA(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)argv[++i]);
+        } else if (strcmp(verb, "text") == 0 && i + 2 < argc) {
+            const int id = number();
+            HWND field   = GetDlgItem(FindWindowA("Tolvane", "Tolvane"), id);
+            SendMessageA(field, WM_SETTEXT, 0, (LPARAM)argv[++i]);
         } else if (strcmp(verb, "wait") == 0) {
             drv::Pump((DWORD)number());
         } else {

@@ -1,11 +1,13 @@
 // The message-name catalogue checked by its properties (name slots, the one
 // duplicated name, lookups), the "Msg" combo box it fills (a real user32 combo
-// box in this process), and the number parsing of the wParam and lParam texts.
+// box in this process), and the parsing of the wParam and lParam texts: numbers
+// and quoted texts.
 #include "dispatch/catalog.h"
-#include "dispatch/pick_send.h"
+#include "dispatch/typed_param.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -220,4 +222,91 @@ TEST(ParseNumber, FullFieldOfDigitsClamps)
     const std::string digits(FIELD_LEN - 1, '7');
     EXPECT_EQ(0x7FFFFFFFu, (uint32_t)(WPARAM)ParseNumber(digits.c_str()));
     EXPECT_EQ(0x80000000u, (uint32_t)(WPARAM)ParseNumber(("-" + digits).c_str()));
+}
+
+// A text goes only where the platform follows lParam as an address; a typed
+// number there keeps the address rules.
+TEST(CatalogTable, TextsGoOnlyWhereLParamIsAnAddress)
+{
+    int texts = 0;
+    for (const MessageEntry& entry : messageCatalog) {
+        if (entry.textUse == TEXT_NONE) continue;
+        ++texts;
+        EXPECT_NE(PARAM_VALUE, entry.lParamUse) << entry.name;
+        EXPECT_EQ(PARAM_VALUE, entry.wParamUse) << entry.name;
+    }
+    EXPECT_EQ(7, texts);
+}
+
+namespace {
+
+struct ParamCase {
+    const wchar_t* typed;
+    bool isText;
+    const wchar_t* text; // a text's units
+    long number;         // a number's value
+};
+
+// clang-format off
+static const ParamCase paramCases[] = {
+    // typed                               text   text units                    number
+    {L"\"Hello\"",                         true,  L"Hello",                     0         },
+    {L"\"Hello",                           true,  L"Hello",                     0         },
+    {L"\"\"",                              true,  L"",                          0         },
+    {L"\"",                                true,  L"",                          0         },
+    {L"\"Tolvane ✓ 한국어\"",              true,  L"Tolvane ✓ 한국어",          0         },
+    {L"\"\U0001D11E\"",                    true,  L"\U0001D11E",                0         },
+    {L"\"a\\\"b\"",                        true,  L"a\"b",                      0         },
+    {L"\"a\\\\b\"",                        true,  L"a\\b",                      0         },
+    {L"\"\\t\\r\\n\"",                     true,  L"\t\r\n",                    0         },
+    {L"\"\\\\\"",                          true,  L"\\",                        0         },
+    {L"\"\\\\\\\"\"",                      true,  L"\\\"",                      0         },
+    {L"\"C:\\Windows\\x41\\0\"",           true,  L"C:\\Windows\\x41\\0",       0         },
+    {L"\"end\\",                           true,  L"end\\",                     0         },
+    {L"\"done\" 12",                       true,  L"done",                      0         },
+    {L"\"a\"\"b\"",                        true,  L"a",                         0         },
+    {L"\"0x10\"",                          true,  L"0x10",                      0         },
+    {L"0x10",                              false, L"",                          16        },
+    {L"-1",                                false, L"",                          -1        },
+    {L"0xFFFFFFFF",                        false, L"",                          0x7FFFFFFF},
+    {L" \"text\"",                         false, L"",                          0         },
+    {L"12\"",                              false, L"",                          12        },
+    {L"",                                  false, L"",                          0         },
+    {L"12名前",                            false, L"",                          12        },
+    {L"１２",                              false, L"",                          0         },
+    {L"\u3000" L"12",                      false, L"",                          0         },
+    {L"\u00A0" L"12",                      false, L"",                          0         },
+    {L"-\u0661",                           false, L"",                          0         },
+};
+// clang-format on
+
+} // namespace
+
+// Fullwidth digits, Arabic-Indic digits and spaces outside ASCII end a number,
+// as their bytes in any code page do for strtol.
+TEST(ParseParam, QuotedTextsAndNumbersAsTyped)
+{
+    for (const ParamCase& c : paramCases) {
+        SCOPED_TRACE(testing::Message() << "case #" << (&c - paramCases));
+        TypedParam param;
+        ParseParam(c.typed, &param);
+        EXPECT_EQ(c.isText, param.isText);
+        EXPECT_EQ(std::wstring(c.text), std::wstring(param.text, param.length));
+        EXPECT_EQ(wcslen(c.text), param.length);
+        EXPECT_EQ(L'\0', param.text[param.length]);
+        EXPECT_EQ(c.number, param.number);
+    }
+}
+
+// A full field: the text is everything after the quote, a number clamps.
+TEST(ParseParam, FullFieldOfTextOrDigits)
+{
+    const std::wstring letters(FIELD_LEN - 2, L'a'), digits(FIELD_LEN - 1, L'7');
+    TypedParam param;
+    ParseParam((L"\"" + letters).c_str(), &param);
+    EXPECT_TRUE(param.isText);
+    EXPECT_EQ(letters, std::wstring(param.text, param.length));
+    ParseParam(digits.c_str(), &param);
+    EXPECT_FALSE(param.isText);
+    EXPECT_EQ(0x7FFFFFFFL, param.number);
 }

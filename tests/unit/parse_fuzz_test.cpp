@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/menu_tray.h"
 #include "dispatch/pick_send.h"
+#include "dispatch/typed_param.h"
 #include "in_process.h"
 
 #include <commctrl.h>
