@@ -105,10 +105,7 @@ protected:
     // As a user does it: a click on the status bar brings the tool to the front.
     void Activate()
     {
-        const POINT bar = CentreOf(tool.StatusBar());
-        LeftClick(bar.x, bar.y);
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000))
-            << "the tool is not the active window";
+        ASSERT_TRUE(ActivateByStatusBar(tool)) << "the tool is not the active window";
     }
 
     // Rests the cursor on the point and waits until the list shows exactly

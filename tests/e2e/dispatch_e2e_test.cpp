@@ -53,32 +53,6 @@ std::vector<Received> ReceivedOf(const RecordingWindow* window, UINT code)
     return found;
 }
 
-struct FoundBox {
-    DWORD pid;
-    HWND box;
-};
-
-BOOL CALLBACK FindBoxProc(HWND window, LPARAM data)
-{
-    FoundBox* find = (FoundBox*)data;
-    DWORD pid      = 0;
-    GetWindowThreadProcessId(window, &pid);
-    // The overlay is a dialog too, but a layered one.
-    if (pid == find->pid && ClassOf(window) == "#32770" && IsWindowVisible(window) &&
-        !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
-        find->box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND MessageBoxOf(const Tolvane& tool)
-{
-    FoundBox find = {tool.ProcessId(), nullptr};
-    EnumWindows(FindBoxProc, (LPARAM)&find);
-    return find.box;
-}
-
 BOOL CALLBACK CollectStaticText(HWND window, LPARAM data)
 {
     if (ClassOf(window) == "Static") {

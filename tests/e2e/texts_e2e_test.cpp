@@ -66,32 +66,6 @@ std::wstring WideHandleText(HWND window)
     return std::wstring(narrow.begin(), narrow.end());
 }
 
-struct FoundBox {
-    DWORD pid;
-    HWND box;
-};
-
-BOOL CALLBACK FindBoxProc(HWND window, LPARAM data)
-{
-    FoundBox* find = (FoundBox*)data;
-    DWORD pid      = 0;
-    GetWindowThreadProcessId(window, &pid);
-    // The overlay is a dialog too, but a layered one.
-    if (pid == find->pid && ClassOf(window) == "#32770" && IsWindowVisible(window) &&
-        !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
-        find->box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND MessageBoxOf(const Tolvane& tool)
-{
-    FoundBox find = {tool.ProcessId(), nullptr};
-    EnumWindows(FindBoxProc, (LPARAM)&find);
-    return find.box;
-}
-
 BOOL CALLBACK CollectStaticText(HWND window, LPARAM data)
 {
     if (ClassOf(window) == "Static") {
@@ -473,10 +447,7 @@ protected:
     // As a user does it: a click on the status bar brings the tool to the front.
     void Activate()
     {
-        const POINT bar = CentreOf(tool.StatusBar());
-        LeftClick(bar.x, bar.y);
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000))
-            << "the tool is not the active window";
+        ASSERT_TRUE(ActivateByStatusBar(tool)) << "the tool is not the active window";
     }
 
     // Rests the cursor on the point and waits until the list shows exactly

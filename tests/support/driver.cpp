@@ -407,6 +407,39 @@ void PressChord(WORD modifier, WORD vk)
     Pump(30);
 }
 
+struct FoundBox {
+    DWORD pid;
+    HWND box;
+};
+
+static BOOL CALLBACK FindBoxProc(HWND window, LPARAM data)
+{
+    FoundBox* find = (FoundBox*)data;
+    DWORD pid      = 0;
+    GetWindowThreadProcessId(window, &pid);
+    // The overlay is a dialog too, but a layered one.
+    if (pid == find->pid && ClassOf(window) == "#32770" && IsWindowVisible(window) &&
+        !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
+        find->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND MessageBoxOf(const Tolvane& tool)
+{
+    FoundBox find = {tool.ProcessId(), nullptr};
+    EnumWindows(FindBoxProc, (LPARAM)&find);
+    return find.box;
+}
+
+bool ActivateByStatusBar(const Tolvane& tool)
+{
+    const POINT bar = CentreOf(tool.StatusBar());
+    LeftClick(bar.x, bar.y);
+    return WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000);
+}
+
 POINT CentreOf(HWND window)
 {
     RECT rect;

@@ -104,6 +104,13 @@ void PressChord(WORD modifier, WORD vk);
 POINT CentreOf(HWND window);
 POINT Centre(const RECT& r);
 
+// The tool's message box on screen (a dialog, but not the layered overlay),
+// or null.
+HWND MessageBoxOf(const Tolvane& tool);
+// As a user does it: a click on the status bar brings the tool to the front.
+// True once it is the foreground window.
+bool ActivateByStatusBar(const Tolvane& tool);
+
 // The tool's GUI thread: the window with the keyboard focus, the one holding
 // the mouse capture.
 HWND FocusOf(const Tolvane& tool);
