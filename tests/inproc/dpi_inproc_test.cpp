@@ -24,16 +24,6 @@ namespace {
 
 AppState state;
 
-// Handles what is queued (paints, activation) without waiting for more.
-void PumpPending()
-{
-    MSG msg;
-    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 std::string Text(const RECT& r)
 {
     char text[80];

@@ -74,16 +74,6 @@ void RegisterPlainClass(const char* name, HINSTANCE instance, WNDPROC procedure 
     RegisterClassA(&windowClass);
 }
 
-// Handles what is queued (paints, activation) without waiting for more.
-void PumpPending()
-{
-    MSG msg;
-    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 std::string HandleText(HWND window)
 {
     char text[16];

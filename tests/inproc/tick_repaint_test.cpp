@@ -18,15 +18,6 @@ namespace {
 
 AppState state;
 
-void PumpPending()
-{
-    MSG msg;
-    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 WNDPROC overlayProc, statusProc, listProc;
 int overlayPaints, statusWrites;
 HRGN paintedArea; // the overlay's update region at its last paint

@@ -31,3 +31,12 @@ HWND CreateInProcessTarget(const char* className, WNDPROC procedure)
     return CreateWindowExA(0, className, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                            targetClass.hInstance, nullptr);
 }
+
+void PumpPending()
+{
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
