@@ -151,41 +151,47 @@ static void Deliver(HWND target, const MessageEntry& entry, WPARAM wParam, LPARA
         FormatFailure(resultText, failure);
 }
 
-// A text goes out from these buffers of the tool's own: static, since a send
-// to another thread of this process that timed out may still read or write
-// them later, and never smaller than the target is told.
+// A text goes out from a parcel of the tool's own, never smaller than the
+// target is told. A send's parcel is its own, from the heap: a send that was
+// abandoned keeps it until the platform is done with it. A post (which the
+// platform refuses for these messages) uses the one static parcel.
 constexpr WPARAM TEXT_OUT_MAX = 32767;
-static WCHAR textIn[FIELD_LEN];
-static WCHAR textOut[TEXT_OUT_MAX + 1];
-static COPYDATASTRUCT copyData;
+
+struct TextParcel {
+    COPYDATASTRUCT copyData;
+    WCHAR in[FIELD_LEN];
+    WCHAR out[TEXT_OUT_MAX + 1];
+};
+
+static TextParcel postedParcel;
 
 // Puts the text where the message takes it and sets lParam (and for
 // WM_COPYDATA wParam, the sender's window) to it. Returns the error code of a
 // refusal, or 0: only messages whose text the platform carries take one, and
 // a buffer to write into needs a size the platform copies.
-static DWORD PlaceText(const MessageEntry& entry, const TypedParam& text, WPARAM* wParam,
-                       LPARAM* lParam)
+static DWORD PlaceText(const MessageEntry& entry, const TypedParam& text, TextParcel* parcel,
+                       WPARAM* wParam, LPARAM* lParam)
 {
     const size_t bytes = (text.length + 1) * sizeof(WCHAR);
     switch (entry.textUse) {
     case TEXT_NONE: return ERROR_INVALID_PARAMETER;
     case TEXT_IN:
-        memcpy(textIn, text.text, bytes);
-        *lParam = (LPARAM)textIn;
+        memcpy(parcel->in, text.text, bytes);
+        *lParam = (LPARAM)parcel->in;
         return 0;
     case TEXT_OUT: {
         if (*wParam == 0 || *wParam > TEXT_OUT_MAX) return ERROR_INVALID_PARAMETER;
-        memset(textOut, 0, (*wParam + 1) * sizeof(WCHAR));
+        memset(parcel->out, 0, (*wParam + 1) * sizeof(WCHAR));
         const size_t kept = text.length < *wParam ? text.length : *wParam - 1;
-        memcpy(textOut, text.text, kept * sizeof(WCHAR));
-        *lParam = (LPARAM)textOut;
+        memcpy(parcel->out, text.text, kept * sizeof(WCHAR));
+        *lParam = (LPARAM)parcel->out;
         return 0;
     }
     case TEXT_COPYDATA:
-        memcpy(textIn, text.text, bytes);
-        copyData = {0, (DWORD)bytes, textIn};
-        *wParam  = (WPARAM)app->mainWindow;
-        *lParam  = (LPARAM)&copyData;
+        memcpy(parcel->in, text.text, bytes);
+        parcel->copyData = {0, (DWORD)bytes, parcel->in};
+        *wParam          = (WPARAM)app->mainWindow;
+        *lParam          = (LPARAM)&parcel->copyData;
         return 0;
     }
     return ERROR_INVALID_PARAMETER;
@@ -194,42 +200,50 @@ static DWORD PlaceText(const MessageEntry& entry, const TypedParam& text, WPARAM
 // The answer, then the text the target wrote, in double quotes. A text too
 // long for the field loses its end and closing quote, and never keeps half of
 // a surrogate pair.
-static void FormatTextOut(WCHAR* resultText, LRESULT answer, WPARAM size)
+static void FormatTextOut(WCHAR* resultText, LRESULT answer, WCHAR* out, WPARAM size)
 {
-    textOut[size] = L'\0';
-    const size_t length =
-        FormatWideText(resultText, FIELD_LEN, L"%d \"%ls\"", (int)answer, textOut);
+    out[size]           = L'\0';
+    const size_t length = FormatWideText(resultText, FIELD_LEN, L"%d \"%ls\"", (int)answer, out);
     if (length == FIELD_LEN - 1 && IS_HIGH_SURROGATE(resultText[length - 1]))
         resultText[length - 1] = L'\0';
 }
 
-static void DeliverText(HWND target, const MessageEntry& entry, WPARAM wParam,
-                        const TypedParam& text, WCHAR* resultText)
+static void PostText(HWND target, const MessageEntry& entry, WPARAM wParam, const TypedParam& text,
+                     WCHAR* resultText)
 {
     LPARAM lParam       = 0;
-    const DWORD refused = PlaceText(entry, text, &wParam, &lParam);
-    if (refused) {
+    const DWORD refused = PlaceText(entry, text, &postedParcel, &wParam, &lParam);
+    if (refused)
         FormatFailure(resultText, refused);
+    else if (ws::PostUserText(target, entry.code, wParam, lParam))
+        FormatAnswer(resultText, 1);
+    else
+        FormatFailure(resultText, GetLastError());
+}
+
+static void SendText(HWND target, const MessageEntry& entry, WPARAM wParam, const TypedParam& text,
+                     WCHAR* resultText)
+{
+    void* parcel = HeapAlloc(GetProcessHeap(), 0, sizeof(TextParcel));
+    if (!parcel) {
+        FormatFailure(resultText, ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
-    if (!SendChosen()) {
-        if (ws::PostUserText(target, entry.code, wParam, lParam))
-            FormatAnswer(resultText, 1);
-        else
-            FormatFailure(resultText, GetLastError());
-        return;
-    }
-    LRESULT result = 0;
-    DWORD failure  = 0;
+    LPARAM lParam       = 0;
+    const DWORD refused = PlaceText(entry, text, (TextParcel*)parcel, &wParam, &lParam);
+    LRESULT result      = 0;
+    DWORD failure       = refused;
     HoldTicks();
-    const bool answered = ws::SendUserText(target, entry.code, wParam, lParam, &result, &failure);
+    const bool answered = !refused && ws::SendUserText(target, entry.code, wParam, lParam, &parcel,
+                                                       &result, &failure);
     ReleaseTicks();
     if (!answered)
         FormatFailure(resultText, failure);
     else if (entry.textUse == TEXT_OUT)
-        FormatTextOut(resultText, result, wParam);
+        FormatTextOut(resultText, result, ((TextParcel*)parcel)->out, wParam);
     else
         FormatAnswer(resultText, result);
+    if (parcel) HeapFree(GetProcessHeap(), 0, parcel);
 }
 
 void DispatchUserMessage(HWND target)
@@ -259,8 +273,10 @@ void DispatchUserMessage(HWND target)
     WCHAR resultText[FIELD_LEN];
     if (wTyped.isText)
         FormatFailure(resultText, ERROR_INVALID_PARAMETER);
+    else if (lTyped.isText && SendChosen())
+        SendText(target, *entry, (WPARAM)wTyped.number, lTyped, resultText);
     else if (lTyped.isText)
-        DeliverText(target, *entry, (WPARAM)wTyped.number, lTyped, resultText);
+        PostText(target, *entry, (WPARAM)wTyped.number, lTyped, resultText);
     else
         Deliver(target, *entry, (WPARAM)wTyped.number, (LPARAM)lTyped.number, resultText);
     SetWindowTextW(resultField, resultText);

@@ -1,6 +1,7 @@
-// Window-system calls that need more than a forward: bounded WM_GETTEXT, the
-// user's send, awaited until answered, the target hangs or the user presses
-// Esc, and the user's send of a text, bounded (user32).
+// Window-system calls that need more than a forward: bounded WM_GETTEXT, and
+// the user's send, awaited until answered, the target hangs or the user
+// presses Esc; a send that carries a pointer is made by a short-lived thread
+// of its own (user32, kernel32 threads).
 #include "platform/window_system.h"
 
 #include "app/app_state.h"
@@ -78,31 +79,12 @@ static void CALLBACK OnSendAnswered(HWND, UINT, ULONG_PTR serial, LRESULT answer
 
 // A send that fails without a last error has left its status in the result
 // (Wine does so when copying a parameter faults); the user sees its Win32 code.
-static DWORD FailureCode(DWORD_PTR status)
+static DWORD FailureCode(DWORD error, DWORD_PTR status)
 {
-    const DWORD error = ::GetLastError();
     if (error != 0 || status == 0) return error;
     typedef ULONG(WINAPI * StatusToErrorFn)(LONG);
     auto toError = LoadedProc<StatusToErrorFn>("ntdll.dll", "RtlNtStatusToDosError");
     return toError ? toError((LONG)status) : 0;
-}
-
-// Messages that carry pointers cannot be sent asynchronously to another
-// thread; they keep the plain bounded send.
-static bool BoundedSend(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                        DWORD* failure)
-{
-    DWORD_PTR answer = 0;
-    ::SetLastError(0);
-    LRESULT sent =
-        ::SendMessageTimeoutA(target, code, wParam, lParam,
-                              SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, sendTimeoutMs, &answer);
-    if (sent == 0) {
-        *failure = FailureCode(answer);
-        return false;
-    }
-    *result = (LRESULT)answer;
-    return true;
 }
 
 // Esc pressed in the tool, seen without taking any other input: the first
@@ -121,6 +103,115 @@ static bool EscapePressed()
            (::GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
 }
 
+// Waits for the send's end: the thread that makes it (`sender`), or, with no
+// sender, the answer to the asynchronous send. False when the wait ended
+// otherwise, with *failure set; ERROR_TIMEOUT as set by the caller when the
+// target hung or the user abandoned the send.
+static bool AwaitSend(HWND target, HANDLE sender, DWORD* failure)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (sender ? ::WaitForSingleObject(sender, 0) == WAIT_OBJECT_0 : sendAnswered) return true;
+        // An answer that comes later is ignored: the next send waits for a serial of its own.
+        if (EscapePressed()) return false;
+        if (::IsHungAppWindow(target)) return false;
+        if (!::IsWindow(target) && ::GetTickCount() - start >= sendTimeoutMs) {
+            *failure = ERROR_INVALID_WINDOW_HANDLE;
+            return false;
+        }
+        ::MsgWaitForMultipleObjects(sender ? 1 : 0, &sender, FALSE, 50, QS_SENDMESSAGE);
+    }
+}
+
+// A message that carries a pointer goes to another thread only by a
+// synchronous send, which waits for as long as the target takes; a thread of
+// the tool's own makes it, so that the tool's wait ends as an asynchronous
+// send's does. Shared by the two threads; whichever lets go of it last frees
+// it, and the parcel with it once the wait was abandoned: the send may still
+// read it, and a late answer write into it.
+struct PointerSend {
+    HWND target;
+    UINT code;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool wide;
+    void* parcel;
+    HANDLE running; // set once the send's thread runs
+    LRESULT sent;
+    DWORD_PTR answer;
+    DWORD error;
+    LONG abandoned;
+    LONG holders;
+};
+
+static void LetGo(PointerSend* send)
+{
+    if (InterlockedDecrement(&send->holders) != 0) return;
+    if (send->abandoned && send->parcel) ::HeapFree(::GetProcessHeap(), 0, send->parcel);
+    ::CloseHandle(send->running);
+    ::HeapFree(::GetProcessHeap(), 0, send);
+}
+
+static DWORD WINAPI RunPointerSend(void* param)
+{
+    PointerSend* send = (PointerSend*)param;
+    ::SetEvent(send->running);
+    ::SetLastError(0);
+    send->sent  = send->wide
+                      ? ::SendMessageTimeoutW(send->target, send->code, send->wParam, send->lParam,
+                                              SMTO_NORMAL, INFINITE, &send->answer)
+                      : ::SendMessageTimeoutA(send->target, send->code, send->wParam, send->lParam,
+                                              SMTO_NORMAL, INFINITE, &send->answer);
+    send->error = ::GetLastError();
+    LetGo(send);
+    return 0;
+}
+
+static bool SendFromThread(HWND target, UINT code, WPARAM wParam, LPARAM lParam, bool wide,
+                           void** parcel, LRESULT* result, DWORD* failure)
+{
+    PointerSend* send =
+        (PointerSend*)::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *send);
+    if (!send) {
+        *failure = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    send->target  = target;
+    send->code    = code;
+    send->wParam  = wParam;
+    send->lParam  = lParam;
+    send->wide    = wide;
+    send->parcel  = *parcel;
+    send->holders = 2;
+    send->running = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread =
+        send->running ? ::CreateThread(nullptr, 0, RunPointerSend, send, 0, nullptr) : nullptr;
+    if (!thread) {
+        *failure      = ::GetLastError();
+        send->holders = 1;
+        LetGo(send);
+        return false;
+    }
+    // The tool does not go on, nor end, while a thread of its own is still
+    // starting: Wine's loader may fault at exit when one is.
+    ::WaitForSingleObject(send->running, INFINITE);
+    const bool ended     = AwaitSend(target, thread, failure);
+    const bool delivered = ended && send->sent != 0;
+    if (delivered)
+        *result = (LRESULT)send->answer;
+    else if (ended)
+        *failure = FailureCode(send->error, send->answer);
+    if (!ended) {
+        InterlockedExchange(&send->abandoned, 1);
+        *parcel = nullptr;
+    }
+    ::CloseHandle(thread);
+    LetGo(send);
+    return delivered;
+}
+
 bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
                      DWORD* failure)
 {
@@ -136,31 +227,20 @@ bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESU
     sendAnswered           = false;
     ::SetLastError(0);
     if (!::SendMessageCallbackA(target, code, wParam, lParam, OnSendAnswered, serial)) {
-        if (::GetLastError() == ERROR_MESSAGE_SYNC_ONLY)
-            return BoundedSend(target, code, wParam, lParam, result, failure);
-        *failure = FailureCode(0);
+        const DWORD error = ::GetLastError();
+        void* noParcel    = nullptr;
+        if (error == ERROR_MESSAGE_SYNC_ONLY)
+            return SendFromThread(target, code, wParam, lParam, false, &noParcel, result, failure);
+        *failure = FailureCode(error, 0);
         return false;
     }
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        MSG msg;
-        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        if (sendAnswered) break;
-        // An answer that comes later is ignored: the next send waits for a serial of its own.
-        if (EscapePressed()) return false;
-        if (::IsHungAppWindow(target)) return false;
-        if (!::IsWindow(target) && ::GetTickCount() - start >= sendTimeoutMs) {
-            *failure = ERROR_INVALID_WINDOW_HANDLE;
-            return false;
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
-    }
+    if (!AwaitSend(target, nullptr, failure)) return false;
     *result = sendAnswer;
     return true;
 }
 
-bool SendUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                  DWORD* failure)
+bool SendUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam, void** parcel,
+                  LRESULT* result, DWORD* failure)
 {
     *result  = 0;
     *failure = ERROR_TIMEOUT;
@@ -169,17 +249,7 @@ bool SendUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT*
         return true;
     }
     if (::IsHungAppWindow(target)) return false;
-    DWORD_PTR answer = 0;
-    ::SetLastError(0);
-    LRESULT sent =
-        ::SendMessageTimeoutW(target, code, wParam, lParam,
-                              SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, sendTimeoutMs, &answer);
-    if (sent == 0) {
-        *failure = FailureCode(answer);
-        return false;
-    }
-    *result = (LRESULT)answer;
-    return true;
+    return SendFromThread(target, code, wParam, lParam, true, parcel, result, failure);
 }
 
 } // namespace ws

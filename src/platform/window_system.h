@@ -60,11 +60,11 @@ inline DWORD GetWindowThreadAndProcess(HWND window, DWORD* process)
 }
 BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info);
 
-// Synchronous delivery of the user's message, bounded so that a hung target
-// cannot freeze the tool, and abandoned when the user presses Esc in the tool.
-// Returns true with the target's answer; false with ERROR_TIMEOUT when the
-// send was abandoned, or with the platform's error
-// code (0 when it gives none) when the message could not be delivered.
+// Synchronous delivery of the user's message, ended when the target hangs so
+// that it cannot freeze the tool, and abandoned when the user presses Esc in
+// the tool. Returns true with the target's answer; false with ERROR_TIMEOUT
+// when the send was abandoned, or with the platform's error code (0 when it
+// gives none) when the message could not be delivered.
 bool SendUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
                      DWORD* failure);
 constexpr UINT sendTimeoutMs = 5000;
@@ -73,12 +73,15 @@ inline BOOL PostUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam
     return ::PostMessageA(target, code, wParam, lParam);
 }
 
-// The same in UTF-16 for a message whose lParam points to a text or record in
-// this process. The platform copies it to another process only within a
-// synchronous send, so the send is bounded by sendTimeoutMs, not awaited; and
-// it posts no such message (ERROR_MESSAGE_SYNC_ONLY).
-bool SendUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                  DWORD* failure);
+// The same in UTF-16 for a message whose lParam points into `*parcel`, a
+// block of this process's heap. The platform copies it to another thread only
+// within a synchronous send (and posts no such message:
+// ERROR_MESSAGE_SYNC_ONLY), so a thread of the tool's own makes that send
+// while the tool waits as above. When the wait is abandoned, *parcel becomes
+// null: the block is the send's, freed once the platform is done with it.
+// Otherwise it is the caller's again, with what the target wrote into it.
+bool SendUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam, void** parcel,
+                  LRESULT* result, DWORD* failure);
 inline BOOL PostUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam)
 {
     return ::PostMessageW(target, code, wParam, lParam);

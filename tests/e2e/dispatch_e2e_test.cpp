@@ -1,7 +1,7 @@
 // Pick and send through the real Tolvane.exe: a real click in its list arms
 // the pick, the real cursor moves onto a fixture window of this process and
 // presses and releases there. Checks what the fixture received, what the
-// result field shows, the missing-name message box and the bounded send; and
+// result field shows, the missing-name message box and the awaited send; and
 // texts as parameters, set into and read from windows of this process, of
 // notepad and of the tool itself.
 #include "driver.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -404,11 +405,13 @@ namespace {
 const char modalTitle[] = "Tolvane Modal";
 LONG modalAnswered;
 
-// Answers WM_APP only once the message box it opens is closed: meanwhile its
-// thread pumps in the box's modal loop, so it is never hung.
+// Answers WM_APP, and WM_SETTEXT of the text "modal", only once the message
+// box it opens is closed: meanwhile its thread pumps in the box's modal loop,
+// so it is never hung.
 LRESULT CALLBACK ModalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+    const bool modalText = message == WM_SETTEXT && lParam && strcmp((const char*)lParam, "modal") == 0;
+    if (message != WM_APP && !modalText) return DefWindowProcA(window, message, wParam, lParam);
     MessageBoxA(window, "A modal loop", modalTitle, MB_OK);
     InterlockedExchange(&modalAnswered, 1);
     return 4321;
@@ -454,12 +457,38 @@ protected:
 
 } // namespace
 
-TEST_F(ModalTarget, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
+// A value goes by the asynchronous send, a text by a send from a thread of
+// the tool's own; the user abandons either the same way.
+struct ModalCase {
+    const char* name;
+    const char* wText;
+    const char* lText;
+};
+
+// clang-format off
+const ModalCase modalCases[] = {
+    {"WM_APP",     "0", "0"        },
+    {"WM_SETTEXT", "0", "\"modal\""},
+};
+// clang-format on
+
+void PrintTo(const ModalCase& c, std::ostream* out) { *out << c.name << " " << c.lText; }
+
+class ModalSend : public ModalTarget, public testing::WithParamInterface<ModalCase> {};
+
+INSTANTIATE_TEST_SUITE_P(ValueAndText, ModalSend, testing::ValuesIn(modalCases),
+                         [](const testing::TestParamInfo<ModalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(ModalSend, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(Choose("WM_APP"));
+    ASSERT_NO_FATAL_FAILURE(Choose(GetParam().name));
+    tool.SetField(IDC_WPARAM, GetParam().wText);
+    tool.SetField(IDC_LPARAM, GetParam().lText);
     const POINT at = Centre(modalRect);
     ASSERT_NO_FATAL_FAILURE(Arm());
-    PressAndRelease(at);
+    const DWORD released = PressAndRelease(at);
     ASSERT_TRUE(WaitFor([] { return Box() != nullptr; }, 10000)) << "the target opened no box";
 
     // Waiting for the answer, the tool answers other programs at once but
@@ -480,8 +509,11 @@ TEST_F(ModalTarget, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
     // user presses Esc.
     SetForegroundWindow(tool.Main());
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000));
+    const DWORD pressed = GetTickCount();
     PressKey(VK_ESCAPE);
     EXPECT_EQ("タイムアウト", WaitResult(3000));
+    printf("[ measured ] send abandoned %lu ms after Esc, %lu ms after the pick\n",
+           GetTickCount() - pressed, GetTickCount() - released);
     EXPECT_TRUE(tool.WaitTick(3000)) << "no tick after the send was abandoned";
     EXPECT_EQ(0, modalAnswered) << "the target left its loop by itself";
 
@@ -492,7 +524,7 @@ TEST_F(ModalTarget, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
     ExpectFollowsCursor(at);
 
     // The next send waits for its own answer only.
-    target->Answer(WM_APP, 77);
+    ASSERT_NO_FATAL_FAILURE(Prepare("WM_APP", "0", "0", WM_APP, 77));
     ASSERT_NO_FATAL_FAILURE(Pick(Centre(targetRect)));
     EXPECT_EQ("77", WaitResult());
 }
@@ -754,7 +786,7 @@ TEST_F(Texts, OwnListTakesAndGivesTexts)
     }
 }
 
-// A text goes by the bounded send: a target that stopped answering costs the
+// A text goes by a send of its own thread: a target that stopped answering costs the
 // tool the send, never its own answers.
 TEST_F(Texts, HungTargetOfATextShowsTimeoutAndTheToolStaysResponsive)
 {
@@ -768,5 +800,7 @@ TEST_F(Texts, HungTargetOfATextShowsTimeoutAndTheToolStaysResponsive)
            GetTickCount() - released);
     EXPECT_TRUE(tool.Sync(2000));
     EXPECT_TRUE(tool.WaitTick(3000));
+    // The send's thread still waits on the hung target; the tool ends all the same.
+    EXPECT_EQ(0, tool.Close());
     fixtures.Resume();
 }

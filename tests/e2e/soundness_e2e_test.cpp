@@ -399,11 +399,15 @@ TEST(SendSeam, WindowGoneBeforeTheSendIsAFailureWithItsCode)
         EXPECT_FALSE(ws::SendUserMessage(gone, code, 0, (LPARAM)text, &result, &failure));
         EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, failure);
     }
-    wchar_t wideText[] = L"text";
-    LRESULT result     = 1;
-    DWORD failure      = 0;
-    EXPECT_FALSE(ws::SendUserText(gone, WM_SETTEXT, 0, (LPARAM)wideText, &result, &failure));
+    void* parcel = HeapAlloc(GetProcessHeap(), 0, sizeof L"text");
+    memcpy(parcel, L"text", sizeof L"text");
+    LRESULT result = 1;
+    DWORD failure  = 0;
+    EXPECT_FALSE(
+        ws::SendUserText(gone, WM_SETTEXT, 0, (LPARAM)parcel, &parcel, &result, &failure));
     EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, failure);
+    ASSERT_NE(nullptr, parcel) << "a failed send kept the caller's parcel";
+    HeapFree(GetProcessHeap(), 0, parcel);
 }
 
 namespace {
