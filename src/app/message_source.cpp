@@ -158,9 +158,18 @@ static void Seal(HWND window)
     SetWindowLongPtrW(window, GWLP_WNDPROC, (LONG_PTR)SealedChildProc);
 }
 
+// A combo box's drop-down list is a top-level window of this thread, which
+// the enumeration of the main window's children does not meet; it holds the
+// combo box's items.
 static BOOL CALLBACK SealChild(HWND child, LPARAM)
 {
     Seal(child);
+    char className[16];
+    COMBOBOXINFO combo = {};
+    combo.cbSize       = sizeof combo;
+    if (GetClassNameA(child, className, sizeof className) &&
+        lstrcmpiA(className, "ComboBox") == 0 && GetComboBoxInfo(child, &combo))
+        Seal(combo.hwndList);
     return TRUE;
 }
 

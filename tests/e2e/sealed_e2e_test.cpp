@@ -71,8 +71,31 @@ HWND ShownWindowOf(const Tolvane& tool, const char* className)
     return find.found;
 }
 
-enum Target { MAIN, LIST, OVERLAY, FIELD };
-const char* const targetNames[] = {"main window", "list", "overlay", "lParam field"};
+// Any window of that class of the tool's, shown or not.
+BOOL CALLBACK FindAnyProc(HWND window, LPARAM data)
+{
+    FoundWindow* find = (FoundWindow*)data;
+    DWORD pid         = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (pid != find->pid || strcmp(className, find->className) != 0) return TRUE;
+    find->found = window;
+    return FALSE;
+}
+
+// The message field's drop-down list: a top-level window of the tool's thread,
+// created with the field and shown only while it is dropped down.
+HWND DropDownOf(const Tolvane& tool)
+{
+    FoundWindow find = {tool.ProcessId(), "ComboLBox", nullptr};
+    EnumWindows(FindAnyProc, (LPARAM)&find);
+    return find.found;
+}
+
+enum Target { MAIN, LIST, OVERLAY, FIELD, DROP_DOWN };
+const char* const targetNames[] = {"main window", "list", "overlay", "lParam field",
+                                   "message drop-down"};
 
 class Sealed : public testing::Test {
 protected:
@@ -107,6 +130,7 @@ protected:
         case LIST: return tool.List();
         case OVERLAY: return tool.Overlay();
         case FIELD: return tool.Control(IDC_LPARAM);
+        case DROP_DOWN: return DropDownOf(tool);
         }
         return nullptr;
     }
@@ -158,6 +182,8 @@ protected:
                        IDC_WPARAM_LABEL, IDC_WPARAM, IDC_LPARAM_LABEL, IDC_LPARAM})
             text += " [" + tool.Text(id) + "]";
         text += " send checked " + std::to_string((int)Send(tool.Control(IDC_SEND), BM_GETCHECK));
+        text += " messages " + std::to_string((int)Send(tool.Control(IDC_MSG), CB_GETCOUNT)) +
+                " in the drop-down " + std::to_string((int)Send(DropDownOf(tool), LB_GETCOUNT));
         HWND overlay = tool.Overlay();
         text += "\noverlay: " + std::string(overlay && IsWindowVisible(overlay) ? "shown" : "none");
         text += " framing " + FrameOf(overlay);
@@ -287,7 +313,7 @@ TEST_P(ForgedMessage, ChangesNothingInAnyWindowOfTheTool)
     ASSERT_NE(0, destroyWindow) << "user32 lies elsewhere in the tool's process";
     const std::string before = Describe();
     ASSERT_EQ(traysBefore + 1, TrayIconCount()) << "the tool shows no tray icon";
-    for (Target target : {MAIN, LIST, OVERLAY, FIELD}) {
+    for (Target target : {MAIN, LIST, OVERLAY, FIELD, DROP_DOWN}) {
         if (target == MAIN && !c.toMain) continue;
         for (Way way : {SENT, POSTED}) {
             if (!(c.ways & way)) continue;
