@@ -46,52 +46,40 @@ std::string FrameOf(HWND overlay)
 struct FoundWindow {
     DWORD pid;
     const char* className;
+    bool shownOnly;
     HWND found;
 };
 
-// A visible window of that class of the tool's; the overlay is a dialog too,
-// but a layered one.
-BOOL CALLBACK FindShownProc(HWND window, LPARAM data)
+// A window of that class of the tool's; when shownOnly, a visible one that is
+// not layered (the overlay is a dialog too, but a layered one).
+BOOL CALLBACK FindWindowProc(HWND window, LPARAM data)
 {
     FoundWindow* find = (FoundWindow*)data;
     DWORD pid         = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == find->pid && ClassOf(window) == find->className && IsWindowVisible(window) &&
-        !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
-        find->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND ShownWindowOf(const Tolvane& tool, const char* className)
-{
-    FoundWindow find = {tool.ProcessId(), className, nullptr};
-    EnumWindows(FindShownProc, (LPARAM)&find);
-    return find.found;
-}
-
-// Any window of that class of the tool's, shown or not.
-BOOL CALLBACK FindAnyProc(HWND window, LPARAM data)
-{
-    FoundWindow* find = (FoundWindow*)data;
-    DWORD pid         = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char className[64] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (pid != find->pid || strcmp(className, find->className) != 0) return TRUE;
+    if (pid != find->pid || ClassOf(window) != find->className) return TRUE;
+    if (find->shownOnly &&
+        (!IsWindowVisible(window) || (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)))
+        return TRUE;
     find->found = window;
     return FALSE;
 }
 
-// The message field's drop-down list: a top-level window of the tool's thread,
-// created with the field and shown only while it is dropped down.
-HWND DropDownOf(const Tolvane& tool)
+HWND WindowOfTool(const Tolvane& tool, const char* className, bool shownOnly)
 {
-    FoundWindow find = {tool.ProcessId(), "ComboLBox", nullptr};
-    EnumWindows(FindAnyProc, (LPARAM)&find);
+    FoundWindow find = {tool.ProcessId(), className, shownOnly, nullptr};
+    EnumWindows(FindWindowProc, (LPARAM)&find);
     return find.found;
 }
+
+HWND ShownWindowOf(const Tolvane& tool, const char* className)
+{
+    return WindowOfTool(tool, className, true);
+}
+
+// The message field's drop-down list: a top-level window of the tool's thread,
+// created with the field and shown only while it is dropped down.
+HWND DropDownOf(const Tolvane& tool) { return WindowOfTool(tool, "ComboLBox", false); }
 
 enum Target { MAIN, LIST, OVERLAY, FIELD, DROP_DOWN };
 const char* const targetNames[] = {"main window", "list", "overlay", "lParam field",
