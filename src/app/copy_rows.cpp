@@ -256,9 +256,8 @@ static DWORD WINAPI RunClipboardSession(void* param)
                                        nullptr, nullptr)
                      : nullptr;
     if (owner && OpenClipboardWithin(owner, session)) {
-        if (OwnerAnswers(owner, session) &&
-            Advance(session, SESSION_WAITING, SESSION_EMPTYING) && EmptyClipboard() &&
-            Advance(session, SESSION_EMPTYING, SESSION_PUTTING)) {
+        if (OwnerAnswers(owner, session) && Advance(session, SESSION_WAITING, SESSION_EMPTYING) &&
+            EmptyClipboard() && Advance(session, SESSION_EMPTYING, SESSION_PUTTING)) {
             put = SetClipboardData(CF_TEXT, session->text) != nullptr;
             if (put) session->text = nullptr;
             if (session->unicode) {

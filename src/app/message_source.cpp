@@ -1,7 +1,8 @@
 // The one rule on where a message may come from: the list of messages only the
-// platform, the input system or the tool itself gives, the filter of posted messages (the main loop's and, through
-// a message-filter hook, the platform's modal loops'), and the check of sends
-// from another thread (InSendMessageEx, a call-window hook, subclassed children).
+// platform, the input system or the tool itself gives, the filter of posted
+// messages (the main loop's and, through a message-filter hook, the platform's
+// modal loops'), and the check of sends from another thread (InSendMessageEx,
+// a call-window hook, subclassed children).
 #include "app/message_source.h"
 
 #include "app/dpi.h"

@@ -193,9 +193,9 @@ static bool SendFromThread(HWND target, UINT code, WPARAM wParam, LPARAM lParam,
     send->parcel  = *parcel;
     send->holders = 2;
     send->running = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread =
-        send->running ? ::CreateThread(nullptr, shortThreadStack, RunPointerSend, send,
-                                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr) : nullptr;
+    HANDLE thread = send->running ? ::CreateThread(nullptr, shortThreadStack, RunPointerSend, send,
+                                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                                  : nullptr;
     if (!thread) {
         *failure      = ::GetLastError();
         send->holders = 1;

@@ -562,6 +562,20 @@ LPARAM SharedProcedure(const Tolvane& tool, const char* module, const char* name
     return (LPARAM)local;
 }
 
+AddressSpace AddressSpaceOf(HANDLE process)
+{
+    AddressSpace space = {};
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr;
+         VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;
+         at = (const char*)region.BaseAddress + region.RegionSize) {
+        if (region.Type != MEM_PRIVATE) continue;
+        if (region.State == MEM_COMMIT) space.committed += region.RegionSize;
+        if (region.State != MEM_FREE) space.reserved += region.RegionSize;
+    }
+    return space;
+}
+
 int TrayIconCount()
 {
     HWND tray = FindWindowA("__winex11_standalone_tray", nullptr);
