@@ -85,8 +85,8 @@ static void ReadName(char* name)
 }
 
 // The parameter fields are read in UTF-16, so that a text goes out as typed.
-// False when the field holds more than the buffer takes: nothing of it is
-// sent then.
+// False when the field holds more than the buffer takes: a number is read
+// from what it takes, a text is not sent.
 static bool ReadParamField(int id, WCHAR* buffer)
 {
     HWND field = GetDlgItem(app->mainWindow, id);
@@ -260,7 +260,8 @@ void DispatchUserMessage(HWND target)
     char name[FIELD_LEN];
     WCHAR wText[FIELD_LEN], lText[FIELD_LEN];
     ReadName(name);
-    const bool whole = ReadParamField(IDC_WPARAM, wText) & ReadParamField(IDC_LPARAM, lText);
+    ReadParamField(IDC_WPARAM, wText);
+    const bool lWhole = ReadParamField(IDC_LPARAM, lText);
 
     const MessageEntry* entry = FindMessage(name);
     if (!entry) {
@@ -277,10 +278,10 @@ void DispatchUserMessage(HWND target)
     // No message takes a text in wParam.
     WCHAR resultText[FIELD_LEN];
     dispatching = true;
-    if (!whole)
-        FormatFailure(resultText, ERROR_INSUFFICIENT_BUFFER);
-    else if (wTyped.isText)
+    if (wTyped.isText)
         FormatFailure(resultText, ERROR_INVALID_PARAMETER);
+    else if (lTyped.isText && !lWhole)
+        FormatFailure(resultText, ERROR_INSUFFICIENT_BUFFER);
     else if (lTyped.isText && SendChosen())
         SendText(target, *entry, (WPARAM)wTyped.number, lTyped, resultText);
     else if (lTyped.isText)

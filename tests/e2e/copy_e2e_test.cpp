@@ -533,11 +533,7 @@ LRESULT CALLBACK SlowToLetGoProc(HWND window, UINT message, WPARAM wParam, LPARA
 // works.
 TEST_F(Copy, OwnerSlowToLetGoOfItsContentNeverGetsAGivenUpCopyLater)
 {
-    WNDCLASSA wc     = {};
-    wc.lpfnWndProc   = SlowToLetGoProc;
-    wc.hInstance     = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TolvaneSlowToLetGo";
-    RegisterClassA(&wc);
+    RegisterFixtureClass("TolvaneSlowToLetGo", SlowToLetGoProc);
     HWND owner = fixtures.Create("TolvaneSlowToLetGo", "", WS_POPUP, 0, 0, 10, 10);
     ASSERT_NE(nullptr, owner);
     ASSERT_TRUE(OwnClipboard(fixtures, owner, "owned by a program slow to let go"));

@@ -858,24 +858,22 @@ TEST_F(Texts, TextWhereNoneIsCarriedIsRefusedAndNothingDelivered)
         const wchar_t* shown;
     };
     // More than a parameter field holds (259 units): nothing of it is sent.
-    static const std::wstring overlongText   = L"\"" + std::wstring(300, L'x') + L"\"";
-    static const std::wstring overlongNumber = std::wstring(299, L'0') + L"7";
+    static const std::wstring overlongText = L"\"" + std::wstring(300, L'x') + L"\"";
     // clang-format off
     static const RefusedCase cases[] = {
-        {"value message",                "WM_APP",           false, L"0",                   L"\"text\"",          L"送信エラー 87"},
-        {"address not carried",          "WM_GETMINMAXINFO", false, L"0",                   L"\"text\"",          L"送信エラー 87"},
-        {"text in wParam",               "WM_SETTEXT",       false, L"\"text\"",            L"0",                 L"送信エラー 87"},
-        {"buffer of 0",                  "WM_GETTEXT",       false, L"0",                   L"\"\"",              L"送信エラー 87"},
-        {"buffer of 32768",              "WM_GETTEXT",       false, L"32768",               L"\"\"",              L"送信エラー 87"},
-        {"buffer of 40000",              "WM_GETTEXT",       false, L"40000",               L"\"\"",              L"送信エラー 87"},
-        {"buffer of -1",                 "WM_GETTEXT",       false, L"-1",                  L"\"\"",              L"送信エラー 87"},
-        {"posted text",                  "WM_SETTEXT",       true,  L"0",                   L"\"text\"",          L"送信エラー 1159"},
-        {"posted buffer",                "WM_GETTEXT",       true,  L"100",                 L"\"\"",              L"送信エラー 1159"},
-        {"posted record",                "WM_COPYDATA",      true,  L"0",                   L"\"text\"",          L"送信エラー 1159"},
-        {"posted text to a value one",   "WM_APP",           true,  L"0",                   L"\"text\"",          L"送信エラー 87"},
-        {"text longer than the field",   "WM_SETTEXT",       false, L"0",                   overlongText.c_str(), L"送信エラー 122"},
-        {"number longer than the field", "WM_APP",           false, overlongNumber.c_str(), L"0",                 L"送信エラー 122"},
-        {"text longer than its buffer",  "WM_GETTEXT",       false, L"4",                   L"\"four\"",          L"送信エラー 122"},
+        {"value message",               "WM_APP",           false, L"0",        L"\"text\"",          L"送信エラー 87"},
+        {"address not carried",         "WM_GETMINMAXINFO", false, L"0",        L"\"text\"",          L"送信エラー 87"},
+        {"text in wParam",              "WM_SETTEXT",       false, L"\"text\"", L"0",                 L"送信エラー 87"},
+        {"buffer of 0",                 "WM_GETTEXT",       false, L"0",        L"\"\"",              L"送信エラー 87"},
+        {"buffer of 32768",             "WM_GETTEXT",       false, L"32768",    L"\"\"",              L"送信エラー 87"},
+        {"buffer of 40000",             "WM_GETTEXT",       false, L"40000",    L"\"\"",              L"送信エラー 87"},
+        {"buffer of -1",                "WM_GETTEXT",       false, L"-1",       L"\"\"",              L"送信エラー 87"},
+        {"posted text",                 "WM_SETTEXT",       true,  L"0",        L"\"text\"",          L"送信エラー 1159"},
+        {"posted buffer",               "WM_GETTEXT",       true,  L"100",      L"\"\"",              L"送信エラー 1159"},
+        {"posted record",               "WM_COPYDATA",      true,  L"0",        L"\"text\"",          L"送信エラー 1159"},
+        {"posted text to a value one",  "WM_APP",           true,  L"0",        L"\"text\"",          L"送信エラー 87"},
+        {"text longer than the field",  "WM_SETTEXT",       false, L"0",        overlongText.c_str(), L"送信エラー 122"},
+        {"text longer than its buffer", "WM_GETTEXT",       false, L"4",        L"\"four\"",          L"送信エラー 122"},
     };
     // clang-format on
     for (const RefusedCase& c : cases) {

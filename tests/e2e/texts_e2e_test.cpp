@@ -316,11 +316,11 @@ TEST(ToolMenu, EveryItemText)
 const wchar_t WIDE_CLASS[] = L"TolvaneWide";
 
 // A system class ("Static", "Button") or one registered already is used as it is.
-void RegisterWideClass(const wchar_t* name)
+void RegisterWideClass(const wchar_t* name, WNDPROC procedure = DefWindowProcW)
 {
     WNDCLASSW wc = {};
     if (GetClassInfoW(GetModuleHandleW(nullptr), name, &wc)) return;
-    wc.lpfnWndProc   = DefWindowProcW;
+    wc.lpfnWndProc   = procedure;
     wc.hInstance     = GetModuleHandleW(nullptr);
     wc.hCursor       = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
@@ -398,16 +398,6 @@ LRESULT CALLBACK NoZeroTextProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return length;
 }
 
-void RegisterNoZeroClass()
-{
-    WNDCLASSW wc     = {};
-    wc.lpfnWndProc   = NoZeroTextProc;
-    wc.hInstance     = GetModuleHandleW(nullptr);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = NO_ZERO_CLASS;
-    RegisterClassW(&wc);
-}
-
 enum Wide { NONE, TOP, PANEL, SMILE, CUT, PRICE, NO_ZERO, WIDE_COUNT };
 
 struct WideWindow {
@@ -435,7 +425,7 @@ protected:
     void SetUp() override
     {
         ExpectRunsInItsLocale();
-        RegisterNoZeroClass();
+        RegisterWideClass(NO_ZERO_CLASS, NoZeroTextProc);
         for (const WideWindow& entry : wideWindows) {
             RegisterWideClass(entry.className);
             const std::wstring text = entry.text ? entry.text : LongText();

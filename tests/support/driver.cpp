@@ -828,22 +828,27 @@ DWORD WINAPI FixtureThread::Main(void* param)
     return 0;
 }
 
+void RegisterFixtureClass(const char* name, WNDPROC procedure)
+{
+    WNDCLASSA wc     = {};
+    wc.lpfnWndProc   = procedure;
+    wc.hInstance     = GetModuleHandleA(nullptr);
+    wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
 FixtureThread::FixtureThread()
 {
     InitializeCriticalSection(&lock_);
     fixtureOwner = this;
-    WNDCLASSA wc     = {};
-    wc.lpfnWndProc   = RecordingProc;
-    wc.hInstance     = GetModuleHandleA(nullptr);
-    wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = "TolvaneFixture";
-    RegisterClassA(&wc);
+    RegisterFixtureClass("TolvaneFixture", RecordingProc);
     WNDCLASSW wide     = {};
     wide.lpfnWndProc   = UnicodeRecordingProc;
-    wide.hInstance     = wc.hInstance;
-    wide.hCursor       = wc.hCursor;
-    wide.hbrBackground = wc.hbrBackground;
+    wide.hInstance     = GetModuleHandleW(nullptr);
+    wide.hCursor       = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
+    wide.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     wide.lpszClassName = L"TolvaneFixtureW";
     RegisterClassW(&wide);
     ready_  = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -221,6 +221,10 @@ struct Received {
     std::string copyBytes;
 };
 
+// A window class of this program with the procedure, the arrow cursor and
+// the window colour, for windows that answer in a way of their own.
+void RegisterFixtureClass(const char* name, WNDPROC procedure);
+
 class FixtureThread;
 
 class RecordingWindow {
