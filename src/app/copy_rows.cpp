@@ -187,6 +187,11 @@ static HGLOBAL ToAnsiText(HGLOBAL unicodeBlock)
     return block;
 }
 
+// How far a session got. The tool's thread gives it up at the bound only
+// before the clipboard takes its rows; one given up while it empties the
+// clipboard leaves it empty.
+enum SessionStage : LONG { SESSION_WAITING, SESSION_EMPTYING, SESSION_PUTTING, SESSION_GIVEN_UP };
+
 // One copy's session, shared by the tool's thread and the session's thread;
 // whichever lets go of it last frees it.
 struct ClipboardSession {
@@ -194,8 +199,15 @@ struct ClipboardSession {
     DWORD start;           // GetTickCount when the copy began
     HANDLE running;        // set once the session's thread runs
     LONG put;              // every format built is on the clipboard
+    LONG stage;            // a SessionStage
     LONG holders;
 };
+
+// False when the tool's thread gave the session up first.
+static bool Advance(ClipboardSession* session, LONG from, LONG to)
+{
+    return InterlockedCompareExchange(&session->stage, to, from) == from;
+}
 
 static void LetGo(ClipboardSession* session)
 {
@@ -244,8 +256,8 @@ static DWORD WINAPI RunClipboardSession(void* param)
                                        nullptr, nullptr)
                      : nullptr;
     if (owner && OpenClipboardWithin(owner, session)) {
-        if (OwnerAnswers(owner, session)) {
-            EmptyClipboard();
+        if (OwnerAnswers(owner, session) && Advance(session, SESSION_WAITING, SESSION_EMPTYING) &&
+            EmptyClipboard() && Advance(session, SESSION_EMPTYING, SESSION_PUTTING)) {
             put = SetClipboardData(CF_TEXT, session->text) != nullptr;
             if (put) session->text = nullptr;
             if (session->unicode) {
@@ -278,14 +290,43 @@ static bool WaitAnswering(HANDLE object, DWORD start, DWORD limit)
     }
 }
 
+// At the bound: true when the session is given up, false when the clipboard
+// is taking its rows already (which waits for no other program).
+static bool GiveUp(ClipboardSession* session)
+{
+    for (LONG stage = SESSION_WAITING; stage != SESSION_PUTTING;) {
+        const LONG seen = InterlockedCompareExchange(&session->stage, SESSION_GIVEN_UP, stage);
+        if (seen == stage) return true;
+        stage = seen;
+    }
+    return false;
+}
+
+// A session given up may still run, waiting on another program: the next
+// copy waits for it within its own bound instead of competing with it.
+static HANDLE lateSession;
+
+static bool LateSessionEnded(DWORD start)
+{
+    if (!lateSession) return true;
+    if (!WaitAnswering(lateSession, start, CLIPBOARD_OPEN_MS)) return false;
+    CloseHandle(lateSession);
+    lateSession = nullptr;
+    return true;
+}
+
 // Puts both formats on the clipboard within the bound; the blocks are the
 // session's from here on. False when the session failed or did not end in
 // time: then the clipboard holds what it held before, unless the platform
-// refused the text after it was emptied.
+// refused the text after it was emptied, or the owner let go of its content
+// only after the bound.
 static bool PutOnClipboard(HGLOBAL text, HGLOBAL unicode)
 {
+    const DWORD start = GetTickCount();
     ClipboardSession* session =
-        (ClipboardSession*)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *session);
+        LateSessionEnded(start)
+            ? (ClipboardSession*)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *session)
+            : nullptr;
     if (!session) {
         GlobalFree(text);
         if (unicode) GlobalFree(unicode);
@@ -293,21 +334,28 @@ static bool PutOnClipboard(HGLOBAL text, HGLOBAL unicode)
     }
     session->text    = text;
     session->unicode = unicode;
-    session->start   = GetTickCount();
+    session->start   = start;
     session->holders = 2;
     session->running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread    = session->running
-                           ? CreateThread(nullptr, 0, RunClipboardSession, session, 0, nullptr)
+                           ? CreateThread(nullptr, ws::shortThreadStack, RunClipboardSession, session,
+                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
                            : nullptr;
     if (!thread) {
         session->holders = 1;
         LetGo(session);
         return false;
     }
-    const bool ended = WaitAnswering(thread, session->start, CLIPBOARD_BOUND_MS);
-    if (!ended) WaitAnswering(session->running, session->start, CLIPBOARD_START_MS);
+    bool ended = WaitAnswering(thread, start, CLIPBOARD_BOUND_MS);
+    if (!ended && GiveUp(session))
+        WaitAnswering(session->running, start, CLIPBOARD_START_MS);
+    else if (!ended)
+        ended = WaitAnswering(thread, start, CLIPBOARD_START_MS);
     const bool put = ended && session->put;
-    CloseHandle(thread);
+    if (ended)
+        CloseHandle(thread);
+    else
+        lateSession = thread;
     LetGo(session);
     return put;
 }

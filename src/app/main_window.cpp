@@ -11,6 +11,7 @@
 #include "inspect/hierarchy.h"
 #include "inspect/overlay.h"
 #include "inspect/tick.h"
+#include "platform/window_system.h"
 
 #include <commctrl.h>
 
@@ -98,9 +99,12 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTA* create)
     return 0;
 }
 
+// A close may come while a send waits (another program sends WM_CLOSE or the
+// exit command): the send is abandoned, and the quit ends the tool.
 static LRESULT OnDestroy()
 {
     RemoveTrayIcon();
+    ws::AbandonWaits();
     PostQuitMessage(0);
     return 0;
 }

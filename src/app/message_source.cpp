@@ -1,10 +1,13 @@
 // The one rule on where a message may come from: the list of messages only the
-// platform sends, the filter of posted messages (the main loop's and, through
-// a message-filter hook, the platform's modal loops'), and the check of sends
-// from another thread (InSendMessageEx, a call-window hook, subclassed children).
+// platform, the input system or the tool itself gives, the filter of posted
+// messages (the main loop's and, through a message-filter hook, the platform's
+// modal loops'), and the check of sends from another thread (InSendMessageEx,
+// a call-window hook, subclassed children).
 #include "app/message_source.h"
 
 #include "app/dpi.h"
+
+#include <commctrl.h>
 
 #include <cstdint>
 
@@ -12,33 +15,49 @@ enum Forgery : uint8_t {
     FORGED,             // posted, or sent by another thread
     FORGED_WITH_LPARAM, // the same, with a non-zero lParam
     FORGED_WHEN_POSTED, // posted; sent from another process, it carries the platform's copy
+    FORGED_WHEN_SENT,   // sent by another thread; the input system queues them, never sends them
     FORGED_BUT_TO_MAIN, // the same as FORGED, to any window but the main window
 };
 
 struct PlatformMessage {
-    UINT code;
+    uint16_t code;
     Forgery forgery;
 };
 
 // Read by the tool's window procedures, the default procedure or the controls
-// as the platform's own word. Posted, any of them is forged: the platform
-// sends them (and refuses to post those of them it knows to carry an address,
-// but not all). Sent by another thread, most are forged too.
+// as the platform's or the tool's own word. Posted, most of them are forged:
+// the platform sends them (and refuses to post those of them it knows to
+// carry an address, but not all). Sent by another thread, most are forged too.
+// A control calls the code address some of them carry, or the methods of the
+// object they name: only the tool's own thread gives it one.
 // clang-format off
 static const PlatformMessage platformMessages[] = {
-    {WM_CREATE,        FORGED            }, // its record names the state to take; a control builds itself anew
-    {WM_DESTROY,       FORGED            }, // the main window ends the tool; a control frees its state
-    {WM_CLOSE,         FORGED_BUT_TO_MAIN}, // the overlay closes, a control is destroyed; other programs
-                                            // (the task list, scripts) ask the main window to close
-    {WM_GETMINMAXINFO, FORGED_WHEN_POSTED}, // its record is written; other programs may ask the minimum size
-    {WM_NOTIFY,        FORGED            }, // its header is read; no platform copies it between processes
-    {WM_NCCREATE,      FORGED            }, // as WM_CREATE
-    {WM_NCDESTROY,     FORGED            }, // the default procedure and the controls free the window's data
-    {WM_INITDIALOG,    FORGED            }, // the overlay sets itself up
-    {WM_TIMER,         FORGED_WITH_LPARAM}, // dispatching calls the lParam as a timer procedure; the tool sets none
-    {WM_ENTERSIZEMOVE, FORGED            }, // they bracket the platform's own move and size loop
-    {WM_EXITSIZEMOVE,  FORGED            },
-    {WM_DPICHANGED,    FORGED            }, // its rectangle is read and everything is laid out anew
+    {WM_CREATE,             FORGED            }, // its record names the state to take; a control builds itself anew
+    {WM_DESTROY,            FORGED            }, // the main window ends the tool; a control frees its state
+    {WM_SHOWWINDOW,         FORGED            }, // the default procedure hides a popup on SW_PARENTCLOSING: the overlay
+    {WM_SETREDRAW,          FORGED            }, // the default procedure clears WS_VISIBLE; the list stops drawing
+    {WM_CLOSE,              FORGED_BUT_TO_MAIN}, // the overlay closes, a control is destroyed; other programs
+                                                 // (the task list, scripts) ask the main window to close
+    {WM_GETMINMAXINFO,      FORGED_WHEN_POSTED}, // its record is written; other programs may ask the minimum size
+    {WM_NOTIFY,             FORGED            }, // its header is read; no platform copies it between processes
+    {WM_NCCREATE,           FORGED            }, // as WM_CREATE
+    {WM_NCDESTROY,          FORGED            }, // the default procedure and the controls free the window's data
+    {WM_INITDIALOG,         FORGED            }, // the overlay sets itself up
+    {WM_TIMER,              FORGED_WITH_LPARAM}, // dispatching calls the lParam as a timer procedure; the tool sets none
+    {WM_MOUSEMOVE,          FORGED_WHEN_SENT  }, // a pick follows it
+    {WM_LBUTTONDOWN,        FORGED_WHEN_SENT  }, // the list arms a pick
+    {WM_LBUTTONUP,          FORGED_WHEN_SENT  }, // a pick ends and delivers the user's message
+    {WM_ENTERSIZEMOVE,      FORGED            }, // they bracket the platform's own move and size loop
+    {WM_EXITSIZEMOVE,       FORGED            },
+    {WM_DPICHANGED,         FORGED            }, // its rectangle is read and everything is laid out anew
+    {EM_SETWORDBREAKPROC,   FORGED            }, // an edit field calls it on a double click or Ctrl+arrow
+    {BCM_SETIMAGELIST,      FORGED            }, // a button draws with the image list its record names
+    {LVM_SETIMAGELIST,      FORGED            }, // the list draws with it
+    {LVM_SORTITEMS,         FORGED            }, // the list calls the comparison at once
+    {LVM_SORTITEMSEX,       FORGED            },
+    {LVM_SORTGROUPS,        FORGED            },
+    {LVM_INSERTGROUPSORTED, FORGED            }, // its record names a comparison the list calls
+    {HDM_SETIMAGELIST,      FORGED            }, // the list's header draws with it
 };
 // clang-format on
 
@@ -52,6 +71,7 @@ static bool IsPlatformOnly(HWND window, UINT message, LPARAM lParam, bool posted
         case FORGED: return true;
         case FORGED_WITH_LPARAM: return lParam != 0;
         case FORGED_WHEN_POSTED: return posted;
+        case FORGED_WHEN_SENT: return !posted;
         case FORGED_BUT_TO_MAIN: return window != mainWindow;
         }
     }

@@ -84,14 +84,15 @@ static void ReadName(char* name)
     GetWindowTextA(GetDlgItem(app->mainWindow, IDC_MSG), name, FIELD_LEN);
 }
 
-// The parameter fields are read in UTF-16, so that a text goes out as typed;
-// one cut at the buffer's end loses a half surrogate pair there.
-static void ReadParamField(int id, WCHAR* buffer)
+// The parameter fields are read in UTF-16, so that a text goes out as typed.
+// False when the field holds more than the buffer takes: a number is read
+// from what it takes, a text is not sent.
+static bool ReadParamField(int id, WCHAR* buffer)
 {
-    buffer[0]          = L'\0';
-    const int length   = GetWindowTextW(GetDlgItem(app->mainWindow, id), buffer, FIELD_LEN);
-    const bool cutPair = length == FIELD_LEN - 1 && IS_HIGH_SURROGATE(buffer[length - 1]);
-    if (cutPair) buffer[length - 1] = L'\0';
+    HWND field = GetDlgItem(app->mainWindow, id);
+    buffer[0]  = L'\0';
+    GetWindowTextW(field, buffer, FIELD_LEN);
+    return GetWindowTextLengthW(field) < FIELD_LEN;
 }
 
 // A typed number is never taken as an address in this process: where the
@@ -181,9 +182,9 @@ static DWORD PlaceText(const MessageEntry& entry, const TypedParam& text, TextPa
         return 0;
     case TEXT_OUT: {
         if (*wParam == 0 || *wParam > TEXT_OUT_MAX) return ERROR_INVALID_PARAMETER;
+        if (text.length >= *wParam) return ERROR_INSUFFICIENT_BUFFER;
         memset(parcel->out, 0, (*wParam + 1) * sizeof(WCHAR));
-        const size_t kept = text.length < *wParam ? text.length : *wParam - 1;
-        memcpy(parcel->out, text.text, kept * sizeof(WCHAR));
+        memcpy(parcel->out, text.text, text.length * sizeof(WCHAR));
         *lParam = (LPARAM)parcel->out;
         return 0;
     }
@@ -246,8 +247,13 @@ static void SendText(HWND target, const MessageEntry& entry, WPARAM wParam, cons
     if (parcel) HeapFree(GetProcessHeap(), 0, parcel);
 }
 
+// A send waits for its answer while the tool answers other programs; no pick
+// ends meanwhile, so that no send runs inside another's wait.
+static bool dispatching;
+
 void DispatchUserMessage(HWND target)
 {
+    if (dispatching) return;
     HWND resultField = GetDlgItem(app->mainWindow, IDC_RESULT);
     SetWindowTextA(resultField, "");
 
@@ -255,7 +261,7 @@ void DispatchUserMessage(HWND target)
     WCHAR wText[FIELD_LEN], lText[FIELD_LEN];
     ReadName(name);
     ReadParamField(IDC_WPARAM, wText);
-    ReadParamField(IDC_LPARAM, lText);
+    const bool lWhole = ReadParamField(IDC_LPARAM, lText);
 
     const MessageEntry* entry = FindMessage(name);
     if (!entry) {
@@ -271,13 +277,17 @@ void DispatchUserMessage(HWND target)
 
     // No message takes a text in wParam.
     WCHAR resultText[FIELD_LEN];
+    dispatching = true;
     if (wTyped.isText)
         FormatFailure(resultText, ERROR_INVALID_PARAMETER);
+    else if (lTyped.isText && !lWhole)
+        FormatFailure(resultText, ERROR_INSUFFICIENT_BUFFER);
     else if (lTyped.isText && SendChosen())
         SendText(target, *entry, (WPARAM)wTyped.number, lTyped, resultText);
     else if (lTyped.isText)
         PostText(target, *entry, (WPARAM)wTyped.number, lTyped, resultText);
     else
         Deliver(target, *entry, (WPARAM)wTyped.number, (LPARAM)lTyped.number, resultText);
+    dispatching = false;
     SetWindowTextW(resultField, resultText);
 }

@@ -29,17 +29,19 @@ static bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBF
 bool GetWindowText(HWND window, WCHAR* buffer, UINT timeoutMs)
 {
     buffer[0]        = L'\0';
-    textScratch[0]   = L'\0';
     DWORD_PTR length = 0;
+    // A window may answer a length without writing its zero there, or write
+    // less than it answers: what an earlier read left must not show through.
+    memset(textScratch, 0, sizeof textScratch);
     // A timeout of 0 would wait for a hung window without bound.
     if (timeoutMs == 0) timeoutMs = 1;
     ::SetLastError(0);
-    // The text is taken from the buffer, as a plain SendMessageW caller would.
     LRESULT answered = ::SendMessageTimeoutW(window, WM_GETTEXT, FIELD_LEN, (LPARAM)textScratch,
                                              SMTO_ABORTIFHUNG, timeoutMs, &length);
     if (answered == 0) return ::GetLastError() != ERROR_TIMEOUT;
-    size_t copied = 0;
-    while (copied < FIELD_LEN - 1 && textScratch[copied]) ++copied;
+    const size_t answeredLength = length < FIELD_LEN - 1 ? length : FIELD_LEN - 1;
+    size_t copied               = 0;
+    while (copied < answeredLength && textScratch[copied]) ++copied;
     // A text cut at the buffer's end may end with the first half of a pair.
     if (copied == FIELD_LEN - 1 && IsHighSurrogate(textScratch[copied - 1])) copied -= 1;
     memcpy(buffer, textScratch, copied * sizeof(WCHAR));
@@ -87,21 +89,26 @@ static DWORD FailureCode(DWORD error, DWORD_PTR status)
     return toError ? toError((LONG)status) : 0;
 }
 
-// Esc pressed in the tool, seen without taking any other input: the first
+// Esc pressed in the tool, seen without taking any other input but keys: a
 // key press waiting in the queue (keys go to this queue only while a window
-// of this thread is in front), or the key held down now while one is.
+// of this thread is in front), or the key held down now while one is. The
+// key presses that came before it are taken from the queue too: keys pressed
+// at the waiting tool would otherwise hide an Esc behind them.
 static bool EscapePressed()
 {
     MSG key;
-    if (::PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_QS_INPUT) &&
-        key.wParam == VK_ESCAPE) {
-        ::PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_QS_INPUT);
-        return true;
-    }
+    while (::PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_QS_INPUT))
+        if (key.wParam == VK_ESCAPE) return true;
     HWND front = ::GetForegroundWindow();
     return front && ::GetWindowThreadProcessId(front, nullptr) == ::GetCurrentThreadId() &&
            (::GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
 }
+
+// Set once the tool closes: nothing is left to show an answer in, nor to
+// press Esc in, so no wait goes on.
+static bool closing;
+
+void AbandonWaits() { closing = true; }
 
 // Waits for the send's end: the thread that makes it (`sender`), or, with no
 // sender, the answer to the asynchronous send. False when the wait ended
@@ -115,7 +122,7 @@ static bool AwaitSend(HWND target, HANDLE sender, DWORD* failure)
         ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         if (sender ? ::WaitForSingleObject(sender, 0) == WAIT_OBJECT_0 : sendAnswered) return true;
         // An answer that comes later is ignored: the next send waits for a serial of its own.
-        if (EscapePressed()) return false;
+        if (closing || EscapePressed()) return false;
         if (::IsHungAppWindow(target)) return false;
         if (!::IsWindow(target) && ::GetTickCount() - start >= sendTimeoutMs) {
             *failure = ERROR_INVALID_WINDOW_HANDLE;
@@ -186,8 +193,9 @@ static bool SendFromThread(HWND target, UINT code, WPARAM wParam, LPARAM lParam,
     send->parcel  = *parcel;
     send->holders = 2;
     send->running = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread =
-        send->running ? ::CreateThread(nullptr, 0, RunPointerSend, send, 0, nullptr) : nullptr;
+    HANDLE thread = send->running ? ::CreateThread(nullptr, shortThreadStack, RunPointerSend, send,
+                                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                                  : nullptr;
     if (!thread) {
         *failure      = ::GetLastError();
         send->holders = 1;

@@ -450,6 +450,41 @@ TEST_F(Copy, RowOfAWindowDestroyedAfterTheTickKeepsOnlyItsListedFields)
     EXPECT_EQ(sizeof HEADER - 1, copied.find(gone)) << copied;
 }
 
+namespace {
+
+// Makes the window the clipboard's owner, holding `text`.
+bool OwnClipboard(FixtureThread& fixtures, HWND owner, const char* text)
+{
+    bool put = false;
+    fixtures.Run([&] {
+        if (!OpenClipboard(owner)) return;
+        EmptyClipboard();
+        const size_t size = strlen(text) + 1;
+        HGLOBAL block     = GlobalAlloc(GMEM_MOVEABLE, size);
+        memcpy(GlobalLock(block), text, size);
+        GlobalUnlock(block);
+        put = SetClipboardData(CF_TEXT, block) != nullptr;
+        CloseClipboard();
+    });
+    return put && GetClipboardOwner() == owner;
+}
+
+// Clicks the wParam field, which brings the tool to the front with the cursor
+// resting on the tool itself, whose ticks never wait on another program; the
+// field is left empty for the keys typed next.
+void FocusWParamField(const Tolvane& tool)
+{
+    HWND field          = tool.Control(IDC_WPARAM);
+    const POINT inField = CentreOf(field);
+    LeftClick(inField.x, inField.y);
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(tool) == field; }, 3000));
+    ASSERT_EQ(tool.Main(), GetForegroundWindow());
+    tool.SetField(IDC_WPARAM, "");
+    ASSERT_TRUE(WaitFor([&] { return !tool.Rows().empty(); }, 3000));
+}
+
+} // namespace
+
 // A program whose window owns the clipboard and then stops answering:
 // emptying the clipboard would wait for it (five seconds under Wine). Ctrl+C
 // is over within its bound, so the key typed after it reaches the wParam
@@ -458,29 +493,8 @@ TEST_F(Copy, RowOfAWindowDestroyedAfterTheTickKeepsOnlyItsListedFields)
 TEST_F(Copy, HungClipboardOwnerHoldsCtrlCUpOnlyWithinItsBound)
 {
     static const char OLD[] = "owned by a program that hangs";
-    HWND owner              = windows[TOP];
-    bool put                = false;
-    fixtures.Run([&] {
-        if (!OpenClipboard(owner)) return;
-        EmptyClipboard();
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof OLD);
-        memcpy(GlobalLock(block), OLD, sizeof OLD);
-        GlobalUnlock(block);
-        put = SetClipboardData(CF_TEXT, block) != nullptr;
-        CloseClipboard();
-    });
-    ASSERT_TRUE(put);
-    ASSERT_EQ(owner, GetClipboardOwner());
-
-    // The cursor rests on the tool itself, whose ticks never wait on the
-    // hung thread.
-    HWND field          = tool.Control(IDC_WPARAM);
-    const POINT inField = CentreOf(field);
-    LeftClick(inField.x, inField.y);
-    ASSERT_TRUE(WaitFor([&] { return FocusOf(tool) == field; }, 3000));
-    ASSERT_EQ(tool.Main(), GetForegroundWindow());
-    tool.SetField(IDC_WPARAM, "");
-    ASSERT_TRUE(WaitFor([&] { return !tool.Rows().empty(); }, 3000));
+    ASSERT_TRUE(OwnClipboard(fixtures, windows[TOP], OLD));
+    ASSERT_NO_FATAL_FAILURE(FocusWParamField(tool));
 
     fixtures.Hang();
     const DWORD pressed = GetTickCount();
@@ -495,5 +509,54 @@ TEST_F(Copy, HungClipboardOwnerHoldsCtrlCUpOnlyWithinItsBound)
         << "the clipboard holds \"" << held << "\"";
 
     fixtures.Resume();
+    ExpectRowsCopiedByKeys();
+}
+
+namespace {
+
+constexpr DWORD letGoMs = 1000;
+
+// Answers at once, but takes a second to let go of its clipboard content.
+LRESULT CALLBACK SlowToLetGoProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROYCLIPBOARD) Sleep(letGoMs);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+// The owner answers when asked, so the copy empties the clipboard, which
+// waits for the owner to let go of its content; Ctrl+C gives up at its bound
+// meanwhile and beeps, and the given-up copy never lands later. A second
+// Ctrl+C while the first still waits does not compete with it for the
+// clipboard. The clipboard ends up empty; once the owner is done, the copy
+// works.
+TEST_F(Copy, OwnerSlowToLetGoOfItsContentNeverGetsAGivenUpCopyLater)
+{
+    RegisterFixtureClass("TolvaneSlowToLetGo", SlowToLetGoProc);
+    HWND owner = fixtures.Create("TolvaneSlowToLetGo", "", WS_POPUP, 0, 0, 10, 10);
+    ASSERT_NE(nullptr, owner);
+    ASSERT_TRUE(OwnClipboard(fixtures, owner, "owned by a program slow to let go"));
+    ASSERT_NO_FATAL_FAILURE(FocusWParamField(tool));
+
+    const DWORD pressed = GetTickCount();
+    struct Typed {
+        WORD key;
+        const char* field;
+    };
+    for (const Typed typed : {Typed{'X', "x"}, Typed{'Y', "xy"}}) {
+        PressChord(VK_CONTROL, 'C');
+        PressKey(typed.key);
+        ASSERT_TRUE(WaitFor([&] { return tool.Text(IDC_WPARAM) == typed.field; }, 10000));
+    }
+    const DWORD took = GetTickCount() - pressed;
+    printf("[ measured ] owner slow to let go: two Ctrl+C and their keys taken after %lu ms\n",
+           took);
+    EXPECT_LT(took, letGoMs) << "Ctrl+C waited for the owner";
+    ASSERT_TRUE(WaitFor([&] { return GetClipboardOwner() != owner; }, 5000));
+    Pump(500);
+    EXPECT_EQ("", ClipboardText()) << "a given-up copy replaced the clipboard";
+    EXPECT_EQ(L"", ClipboardUnicodeText());
+
     ExpectRowsCopiedByKeys();
 }

@@ -529,6 +529,135 @@ TEST_P(ModalSend, EscAbandonsTheSendAndTheLateAnswerChangesNothing)
     EXPECT_EQ("77", WaitResult());
 }
 
+// Any Esc key-down during the wait abandons the send, also one shorter than
+// the tool's polling and behind other keys pressed first.
+TEST_F(ModalTarget, EscAbandonsTheSendWhateverKeysCameBeforeIt)
+{
+    struct KeysCase {
+        const char* name;
+        std::vector<WORD> first;
+    };
+    const KeysCase cases[] = {
+        {"Shift", {VK_SHIFT}},
+        {"a letter", {'A'}},
+        {"Ctrl, then Shift", {VK_CONTROL, VK_SHIFT}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Choose("WM_APP"));
+    for (const KeysCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InterlockedExchange(&modalAnswered, 0);
+        ASSERT_NO_FATAL_FAILURE(Pick(Centre(modalRect)));
+        ASSERT_TRUE(WaitFor([] { return Box() != nullptr; }, 10000)) << "the target opened no box";
+        SetForegroundWindow(tool.Main());
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000));
+        for (WORD vk : c.first) PressKey(vk);
+        PressKey(VK_ESCAPE); // pressed and released at once
+        EXPECT_EQ("タイムアウト", WaitResult(3000));
+        CloseBox();
+        ASSERT_TRUE(WaitFor([] { return modalAnswered != 0; }, 5000));
+        ASSERT_TRUE(tool.Sync());
+        if (HasFailure()) return;
+    }
+}
+
+// While a send waits the tool answers other programs, but mouse input sent
+// meanwhile starts no second pick: nothing goes to another window, and the
+// first send shows its own answer.
+TEST_F(ModalTarget, SentMouseInputDuringAWaitStartsNoSecondSend)
+{
+    ASSERT_NO_FATAL_FAILURE(Prepare("WM_APP", "0", "0", WM_APP, 77));
+    ASSERT_NO_FATAL_FAILURE(Pick(Centre(modalRect)));
+    ASSERT_TRUE(WaitFor([] { return Box() != nullptr; }, 10000)) << "the target opened no box";
+    POINT inList = CentreOf(tool.List()), there = Centre(targetRect);
+    ScreenToClient(tool.List(), &inList);
+    ScreenToClient(tool.Main(), &there);
+    Send(tool.List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inList.x, inList.y));
+    Send(tool.List(), WM_LBUTTONUP, 0, MAKELPARAM(inList.x, inList.y));
+    Send(tool.Main(), WM_LBUTTONUP, 0, MAKELPARAM(there.x, there.y));
+    EXPECT_EQ("", tool.Text(IDC_RESULT));
+    CloseBox();
+    EXPECT_EQ("4321", WaitResult());
+    EXPECT_TRUE(ReceivedOf(target, WM_APP).empty()) << "a second send went out during the wait";
+}
+
+// A close while a send waits, by the value send or by the thread of a text,
+// ends the tool though the target never answers: with exit code 0 and no
+// tray icon left.
+struct CloseCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    const char* send;
+    const char* lText;
+};
+
+// clang-format off
+const CloseCase closeCases[] = {
+    {"CloseDuringAValueSend",      WM_CLOSE,   0,       "WM_APP",     "0"        },
+    {"ExitCommandDuringATextSend", WM_COMMAND, ID_EXIT, "WM_SETTEXT", "\"modal\""},
+};
+// clang-format on
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class CloseWhileWaiting : public ModalTarget, public testing::WithParamInterface<CloseCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Close, CloseWhileWaiting, testing::ValuesIn(closeCases),
+                         [](const testing::TestParamInfo<CloseCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(CloseWhileWaiting, EndsTheToolWithExitCode0AndNoTrayIcon)
+{
+    const CloseCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Prepare(c.send, "0", c.lText, WM_APP, 0));
+    ASSERT_NO_FATAL_FAILURE(Pick(Centre(modalRect)));
+    ASSERT_TRUE(WaitFor([] { return Box() != nullptr; }, 10000)) << "the target opened no box";
+    const int trays = TrayIconCount();
+    Send(tool.Main(), c.message, c.wParam);
+    EXPECT_EQ(0, tool.WaitExit(5000)) << "the tool did not end while the target kept the send";
+    EXPECT_TRUE(WaitFor([&] { return TrayIconCount() == trays - 1; }, 3000))
+        << "the tray icon stayed";
+    EXPECT_EQ(0, modalAnswered) << "the target answered, which ended the wait";
+}
+
+// Each send abandoned while its target keeps it holds a thread of the tool's
+// until the target answers; what each costs the tool, with texts (each send
+// its own thread) to a target that answers none of them while this runs.
+// Under Wine a thread takes about 1.2 MB besides its stack, and its stack is
+// never smaller than 1 MB: a thread of the exe's default 2 MB stack takes
+// about 3.3 MB.
+TEST_F(ModalTarget, PendingTextSendsEachCostTheToolLittle)
+{
+    constexpr int PENDING = 20;
+    ASSERT_NO_FATAL_FAILURE(Prepare("WM_SETTEXT", "0", "\"modal\"", WM_APP, 0));
+    const AddressSpace before = AddressSpaceOf(tool.Process());
+    for (int i = 0; i < PENDING; ++i) {
+        SCOPED_TRACE(testing::Message() << "send " << i + 1);
+        ASSERT_NO_FATAL_FAILURE(Pick(Centre(modalRect)));
+        Pump(200);
+        SetForegroundWindow(tool.Main());
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == tool.Main(); }, 3000));
+        PressKey(VK_ESCAPE);
+        ASSERT_EQ("タイムアウト", WaitResult(3000));
+    }
+    const AddressSpace after = AddressSpaceOf(tool.Process());
+    const double MB          = 1 << 20;
+    const double committed   = (after.committed - before.committed) / MB / PENDING;
+    const double reserved    = (after.reserved - before.reserved) / MB / PENDING;
+    printf("[ measured ] %d pending text sends: committed %.1f -> %.1f MB (%.2f MB each), "
+           "reserved %.1f -> %.1f MB (%.2f MB each)\n",
+           PENDING, before.committed / MB, after.committed / MB, committed, before.reserved / MB,
+           after.reserved / MB, reserved);
+    EXPECT_EQ(0, modalAnswered) << "the target answered, which ended the sends";
+    EXPECT_LT(committed, 2.75) << "a pending send keeps a large stack";
+    // Each send opened a box of its own, one inside the other.
+    for (int i = 0; i < 2 * PENDING && Box(); ++i) {
+        CloseBox();
+        Pump(100);
+    }
+}
+
 // --- texts as parameters ---------------------------------------------------
 
 namespace {
@@ -728,19 +857,23 @@ TEST_F(Texts, TextWhereNoneIsCarriedIsRefusedAndNothingDelivered)
         const wchar_t* lText;
         const wchar_t* shown;
     };
+    // More than a parameter field holds (259 units): nothing of it is sent.
+    static const std::wstring overlongText = L"\"" + std::wstring(300, L'x') + L"\"";
     // clang-format off
     static const RefusedCase cases[] = {
-        {"value message",              "WM_APP",           false, L"0",        L"\"text\"", L"送信エラー 87"},
-        {"address not carried",        "WM_GETMINMAXINFO", false, L"0",        L"\"text\"", L"送信エラー 87"},
-        {"text in wParam",             "WM_SETTEXT",       false, L"\"text\"", L"0",        L"送信エラー 87"},
-        {"buffer of 0",                "WM_GETTEXT",       false, L"0",        L"\"\"",     L"送信エラー 87"},
-        {"buffer of 32768",            "WM_GETTEXT",       false, L"32768",    L"\"\"",     L"送信エラー 87"},
-        {"buffer of 40000",            "WM_GETTEXT",       false, L"40000",    L"\"\"",     L"送信エラー 87"},
-        {"buffer of -1",               "WM_GETTEXT",       false, L"-1",       L"\"\"",     L"送信エラー 87"},
-        {"posted text",                "WM_SETTEXT",       true,  L"0",        L"\"text\"", L"送信エラー 1159"},
-        {"posted buffer",              "WM_GETTEXT",       true,  L"100",      L"\"\"",     L"送信エラー 1159"},
-        {"posted record",              "WM_COPYDATA",      true,  L"0",        L"\"text\"", L"送信エラー 1159"},
-        {"posted text to a value one", "WM_APP",           true,  L"0",        L"\"text\"", L"送信エラー 87"},
+        {"value message",               "WM_APP",           false, L"0",        L"\"text\"",          L"送信エラー 87"},
+        {"address not carried",         "WM_GETMINMAXINFO", false, L"0",        L"\"text\"",          L"送信エラー 87"},
+        {"text in wParam",              "WM_SETTEXT",       false, L"\"text\"", L"0",                 L"送信エラー 87"},
+        {"buffer of 0",                 "WM_GETTEXT",       false, L"0",        L"\"\"",              L"送信エラー 87"},
+        {"buffer of 32768",             "WM_GETTEXT",       false, L"32768",    L"\"\"",              L"送信エラー 87"},
+        {"buffer of 40000",             "WM_GETTEXT",       false, L"40000",    L"\"\"",              L"送信エラー 87"},
+        {"buffer of -1",                "WM_GETTEXT",       false, L"-1",       L"\"\"",              L"送信エラー 87"},
+        {"posted text",                 "WM_SETTEXT",       true,  L"0",        L"\"text\"",          L"送信エラー 1159"},
+        {"posted buffer",               "WM_GETTEXT",       true,  L"100",      L"\"\"",              L"送信エラー 1159"},
+        {"posted record",               "WM_COPYDATA",      true,  L"0",        L"\"text\"",          L"送信エラー 1159"},
+        {"posted text to a value one",  "WM_APP",           true,  L"0",        L"\"text\"",          L"送信エラー 87"},
+        {"text longer than the field",  "WM_SETTEXT",       false, L"0",        overlongText.c_str(), L"送信エラー 122"},
+        {"text longer than its buffer", "WM_GETTEXT",       false, L"4",        L"\"four\"",          L"送信エラー 122"},
     };
     // clang-format on
     for (const RefusedCase& c : cases) {

@@ -194,11 +194,32 @@ protected:
         ASSERT_TRUE(tool.WaitTick(3000)) << "the tool stopped ticking";
         EXPECT_EQ(before, Describe());
         ASSERT_NO_FATAL_FAILURE(RestOn(away->hwnd, awayRect));
+        const std::vector<COLORREF> awayShown = ListOnScreen();
         ASSERT_NO_FATAL_FAILURE(RestOn(home->hwnd, homeRect));
+        EXPECT_TRUE(WaitFor([&] { return ListOnScreen() != awayShown; }, 3000))
+            << "the list on screen does not show the rows it holds";
         ASSERT_NO_FATAL_FAILURE(Pick());
     }
 
+    // The list's pixels as the screen shows them.
+    std::vector<COLORREF> ListOnScreen() const
+    {
+        RECT list;
+        GetWindowRect(tool.List(), &list);
+        const ScreenShot shot;
+        std::vector<COLORREF> pixels;
+        for (int y = list.top; y < list.bottom; ++y)
+            for (int x = list.left; x < list.right; ++x) pixels.push_back(shot.At(x, y));
+        return pixels;
+    }
+
     void Pick() const
+    {
+        ASSERT_NO_FATAL_FAILURE(Arm());
+        ASSERT_NO_FATAL_FAILURE(ReleaseOnHome());
+    }
+
+    void Arm() const
     {
         tool.SetField(IDC_RESULT, "");
         home->Clear();
@@ -208,6 +229,11 @@ protected:
         LeftUp();
         ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
             << "a click in the list arms no pick";
+    }
+
+    // Ends an armed pick on the home fixture, which answers it.
+    void ReleaseOnHome() const
+    {
         const POINT at = Centre(homeRect);
         MoveCursor(at.x, at.y);
         LeftDown();
@@ -252,21 +278,23 @@ void PrintTo(const ForgedCase& c, std::ostream* out) { *out << c.name; }
 // lParam 0, is harmless and still ticks.
 // clang-format off
 const ForgedCase forgedCases[] = {
-    // name                         message           wParam                payload            number ways    main
-    {"NotifyHeaderAt0x10",          WM_NOTIFY,        0,                    NUMBER,            0x10,  BOTH,   true },
-    {"DpiChangedTo0",               WM_DPICHANGED,    0,                    DPI_RECT,          0x10,  BOTH,   true },
-    {"DpiChangedTo1",               WM_DPICHANGED,    MAKEWPARAM(1, 1),     DPI_RECT,          0x10,  BOTH,   true },
-    {"DpiChangedTo144",             WM_DPICHANGED,    MAKEWPARAM(144, 144), DPI_RECT,          0x10,  BOTH,   true },
-    {"DpiChangedTo0x10000",         WM_DPICHANGED,    0x10000,              DPI_RECT,          0x10,  BOTH,   true },
-    {"CreateWithState0x10",         WM_CREATE,        0,                    CREATE_RECORD,     0x10,  BOTH,   true },
-    {"NcCreateWithState0x10",       WM_NCCREATE,      0,                    CREATE_RECORD,     0x10,  BOTH,   true },
-    {"TrackingTimerDestroyWindow",  WM_TIMER,         TIMER_TRACK,          DESTROY_PROCEDURE, 0,     BOTH,   true },
-    {"OtherTimerDestroyWindow",     WM_TIMER,         TIMER_TRACK + 1,      DESTROY_PROCEDURE, 0,     BOTH,   true },
-    {"EnterSizeMove",               WM_ENTERSIZEMOVE, 0,                    NUMBER,            0,     BOTH,   true },
-    {"Destroy",                     WM_DESTROY,       0,                    NUMBER,            0,     BOTH,   true },
-    {"NcDestroy",                   WM_NCDESTROY,     0,                    NUMBER,            0,     BOTH,   true },
-    {"CloseToAllButTheMainWindow",  WM_CLOSE,         0,                    NUMBER,            0,     BOTH,   false},
-    {"Quit",                        WM_QUIT,          5,                    NUMBER,            0,     POSTED, true },
+    // name                         message           wParam                payload            number            ways    main
+    {"NotifyHeaderAt0x10",          WM_NOTIFY,        0,                    NUMBER,            0x10,             BOTH,   true },
+    {"DpiChangedTo0",               WM_DPICHANGED,    0,                    DPI_RECT,          0x10,             BOTH,   true },
+    {"DpiChangedTo1",               WM_DPICHANGED,    MAKEWPARAM(1, 1),     DPI_RECT,          0x10,             BOTH,   true },
+    {"DpiChangedTo144",             WM_DPICHANGED,    MAKEWPARAM(144, 144), DPI_RECT,          0x10,             BOTH,   true },
+    {"DpiChangedTo0x10000",         WM_DPICHANGED,    0x10000,              DPI_RECT,          0x10,             BOTH,   true },
+    {"CreateWithState0x10",         WM_CREATE,        0,                    CREATE_RECORD,     0x10,             BOTH,   true },
+    {"NcCreateWithState0x10",       WM_NCCREATE,      0,                    CREATE_RECORD,     0x10,             BOTH,   true },
+    {"TrackingTimerDestroyWindow",  WM_TIMER,         TIMER_TRACK,          DESTROY_PROCEDURE, 0,                BOTH,   true },
+    {"OtherTimerDestroyWindow",     WM_TIMER,         TIMER_TRACK + 1,      DESTROY_PROCEDURE, 0,                BOTH,   true },
+    {"EnterSizeMove",               WM_ENTERSIZEMOVE, 0,                    NUMBER,            0,                BOTH,   true },
+    {"Destroy",                     WM_DESTROY,       0,                    NUMBER,            0,                BOTH,   true },
+    {"NcDestroy",                   WM_NCDESTROY,     0,                    NUMBER,            0,                BOTH,   true },
+    {"CloseToAllButTheMainWindow",  WM_CLOSE,         0,                    NUMBER,            0,                BOTH,   false},
+    {"HideAsTheParentCloses",       WM_SHOWWINDOW,    FALSE,                NUMBER,            SW_PARENTCLOSING, BOTH,   true },
+    {"RedrawOff",                   WM_SETREDRAW,     FALSE,                NUMBER,            0,                BOTH,   true },
+    {"Quit",                        WM_QUIT,          5,                    NUMBER,            0,                POSTED, true },
 };
 // clang-format on
 
@@ -320,6 +348,125 @@ INSTANTIATE_TEST_SUITE_P(Forged, ForgedMessage, testing::ValuesIn(forgedCases),
                          [](const testing::TestParamInfo<ForgedCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A code address another program plants in a control is never called: a
+// list sorts at once with the comparison it is given, an edit field calls its
+// word-break procedure at the user's next double click or Ctrl+arrow there.
+// The address is ExitProcess's, which would end the tool: Wine swallows a
+// fault inside a sent message, and the call comes in the tool's own input.
+struct PlantedCase {
+    const char* name;
+    Target target;
+    UINT message; // wParam 0, the address in lParam
+    void (*before)(const Tolvane& tool, HWND inner);
+    void (*after)(const Tolvane& tool);
+};
+
+// A list of one row has nothing to sort.
+void ShowTwoRows(const Tolvane& tool, HWND inner)
+{
+    const POINT at = CentreOf(inner);
+    MoveCursor(at.x, at.y);
+    ASSERT_TRUE(WaitFor([&] { return tool.Rows().size() == 2; }, 5000)) << "no second row";
+}
+
+void DoubleClickTheField(const Tolvane& tool)
+{
+    const POINT at = CentreOf(tool.Control(IDC_LPARAM));
+    LeftClick(at.x, at.y);
+    LeftClick(at.x, at.y);
+    tool.Sync();
+}
+
+void CtrlLeftInTheField(const Tolvane& tool)
+{
+    const POINT at = CentreOf(tool.Control(IDC_LPARAM));
+    LeftClick(at.x, at.y);
+    PressChord(VK_CONTROL, VK_LEFT);
+    tool.Sync();
+}
+
+// clang-format off
+const PlantedCase plantedCases[] = {
+    {"word break, double click", FIELD, EM_SETWORDBREAKPROC, nullptr,     DoubleClickTheField},
+    {"word break, Ctrl+Left",    FIELD, EM_SETWORDBREAKPROC, nullptr,     CtrlLeftInTheField },
+    {"sort",                     LIST,  LVM_SORTITEMS,       ShowTwoRows, nullptr            },
+    {"sort by index",            LIST,  LVM_SORTITEMSEX,     ShowTwoRows, nullptr            },
+};
+// clang-format on
+
+TEST_F(Sealed, CodeAddressesPlantedInTheControlsAreNeverCalled)
+{
+    const LPARAM exitProcess = SharedProcedure(tool, "kernel32.dll", "ExitProcess");
+    ASSERT_NE(0, exitProcess) << "kernel32 lies elsewhere in the tool's process";
+    RecordingWindow* inner =
+        fixtures.CreateRecording("Inner", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, home->hwnd);
+    const std::string before = Describe();
+    for (const PlantedCase& c : plantedCases) {
+        for (Way way : {SENT, POSTED}) {
+            SCOPED_TRACE(std::string(c.name) + (way == SENT ? ", sent" : ", posted"));
+            if (c.before) ASSERT_NO_FATAL_FAILURE(c.before(tool, inner->hwnd));
+            if (way == SENT)
+                Send(WindowOf(c.target), c.message, 0, exitProcess);
+            else
+                PostMessageA(WindowOf(c.target), c.message, 0, exitProcess);
+            ASSERT_TRUE(tool.Sync());
+            if (c.after) c.after(tool);
+            ASSERT_NO_FATAL_FAILURE(RestOn(home->hwnd, homeRect));
+            ASSERT_NO_FATAL_FAILURE(ExpectUnchanged(before));
+        }
+    }
+}
+
+// The input system queues mouse messages and never sends them: sent from
+// another program, they neither arm a pick in the list nor move or end one
+// in the main window, whose release would deliver the message to the away
+// fixture.
+struct SentMouseCase {
+    const char* name;
+    bool armed; // a real click in the list armed a pick first
+    Target target;
+    POINT (*at)(const Tolvane& tool);
+};
+
+POINT InTheList(const Tolvane& tool) { return CentreOf(tool.List()); }
+POINT OnAway(const Tolvane&) { return Centre(awayRect); }
+
+// clang-format off
+const SentMouseCase sentMouseCases[] = {
+    {"click on the list",                    false, LIST, InTheList},
+    {"move and release over another window", true,  MAIN, OnAway   },
+};
+// clang-format on
+
+TEST_F(Sealed, SentMouseInputArmsMovesAndEndsNoPick)
+{
+    const std::string before = Describe();
+    for (const SentMouseCase& c : sentMouseCases) {
+        SCOPED_TRACE(c.name);
+        if (c.armed) ASSERT_NO_FATAL_FAILURE(Arm());
+        ASSERT_TRUE(tool.WaitTick());
+        away->Clear();
+        const std::string shown = tool.Rows().at(0).handle;
+        HWND window             = WindowOf(c.target);
+        POINT at                = c.at(tool);
+        ScreenToClient(window, &at);
+        const LPARAM position = MAKELPARAM(at.x, at.y);
+        Send(window, WM_MOUSEMOVE, MK_LBUTTON, position);
+        Send(window, WM_LBUTTONDOWN, MK_LBUTTON, position);
+        Send(window, WM_LBUTTONUP, 0, position);
+        ASSERT_TRUE(tool.Sync());
+        ASSERT_TRUE(tool.WaitTick());
+        ASSERT_TRUE(tool.WaitTick());
+        EXPECT_EQ(c.armed ? tool.Main() : nullptr, CaptureOf(tool));
+        EXPECT_EQ(shown, tool.Rows().at(0).handle) << "the pick point moved";
+        EXPECT_FALSE(away->Got(WM_APP)) << "a pick delivered the message";
+        EXPECT_EQ("", tool.Text(IDC_RESULT));
+        if (HasFailure()) return;
+        if (c.armed) ASSERT_NO_FATAL_FAILURE(ReleaseOnHome());
+        ASSERT_NO_FATAL_FAILURE(ExpectUnchanged(before));
+    }
+}
 
 // A menu and a message box take messages from the queue and dispatch them
 // themselves, outside the tool's own loop.

@@ -316,11 +316,11 @@ TEST(ToolMenu, EveryItemText)
 const wchar_t WIDE_CLASS[] = L"TolvaneWide";
 
 // A system class ("Static", "Button") or one registered already is used as it is.
-void RegisterWideClass(const wchar_t* name)
+void RegisterWideClass(const wchar_t* name, WNDPROC procedure = DefWindowProcW)
 {
     WNDCLASSW wc = {};
     if (GetClassInfoW(GetModuleHandleW(nullptr), name, &wc)) return;
-    wc.lpfnWndProc   = DefWindowProcW;
+    wc.lpfnWndProc   = procedure;
     wc.hInstance     = GetModuleHandleW(nullptr);
     wc.hCursor       = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
@@ -382,7 +382,23 @@ std::wstring ProgramName()
     return full.substr(full.find_last_of(L"\\/") + 1);
 }
 
-enum Wide { NONE, TOP, PANEL, SMILE, CUT, PRICE, WIDE_COUNT };
+// Answers WM_GETTEXT with the length of its text but writes no terminating
+// zero after it, as some programs do: only the length answered tells where
+// the text ends.
+const wchar_t NO_ZERO_CLASS[] = L"TolvaneNoZero";
+
+LRESULT CALLBACK NoZeroTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT length = DefWindowProcW(window, WM_GETTEXTLENGTH, 0, 0);
+    if (message != WM_GETTEXT || (WPARAM)length >= wParam)
+        return DefWindowProcW(window, message, wParam, lParam);
+    std::wstring text(length + 1, L'\0');
+    DefWindowProcW(window, WM_GETTEXT, text.size(), (LPARAM)&text[0]);
+    wmemcpy((wchar_t*)lParam, text.c_str(), length);
+    return length;
+}
+
+enum Wide { NONE, TOP, PANEL, SMILE, CUT, PRICE, NO_ZERO, WIDE_COUNT };
 
 struct WideWindow {
     Wide id;
@@ -395,11 +411,12 @@ struct WideWindow {
 // Below the tool's main window (moved to 200..840 x 0..200).
 // clang-format off
 const WideWindow wideWindows[] = {
-    {TOP,   NONE,  WIDE_CLASS,             L"Café déjà vu üß",      0,   260, 620, 460},
-    {PANEL, TOP,   L"Tolvane한국어",        L"한국어 텍스트",         20,  20,  580, 420},
-    {SMILE, PANEL, L"Tolvane\U0001F600",   L"smile \U0001F600 emoji", 20,  20,  260, 180},
-    {CUT,   PANEL, WIDE_CLASS,             nullptr,                  300, 20,  260, 380},
-    {PRICE, PANEL, WIDE_CLASS,             L"€ 100 – 日本語の値段",  20,  220, 260, 180},
+    {TOP,     NONE,  WIDE_CLASS,             L"Café déjà vu üß",      0,   260, 620, 460},
+    {PANEL,   TOP,   L"Tolvane한국어",        L"한국어 텍스트",         20,  20,  580, 420},
+    {SMILE,   PANEL, L"Tolvane\U0001F600",   L"smile \U0001F600 emoji", 20,  20,  260, 180},
+    {CUT,     PANEL, WIDE_CLASS,             nullptr,                  300, 20,  260, 380},
+    {PRICE,   PANEL, WIDE_CLASS,             L"€ 100 – 日本語の値段",  20,  220, 260, 180},
+    {NO_ZERO, CUT,   NO_ZERO_CLASS,          L"abc",                   10,  10,  100, 60 },
 };
 // clang-format on
 
@@ -408,6 +425,7 @@ protected:
     void SetUp() override
     {
         ExpectRunsInItsLocale();
+        RegisterWideClass(NO_ZERO_CLASS, NoZeroTextProc);
         for (const WideWindow& entry : wideWindows) {
             RegisterWideClass(entry.className);
             const std::wstring text = entry.text ? entry.text : LongText();
@@ -507,9 +525,10 @@ TEST_F(OtherTexts, ListAndBothClipboardFormatsHoldTheWindowsTextsInFull)
     };
     // clang-format off
     const PointCase cases[] = {
-        {"emoji, Korean, accents", SMILE, {SMILE, PANEL, TOP}},
-        {"cut before a pair",      CUT,   {CUT,   PANEL, TOP}},
-        {"euro, dash, Japanese",   PRICE, {PRICE, PANEL, TOP}},
+        {"emoji, Korean, accents", SMILE,   {SMILE,   PANEL, TOP}},
+        {"cut before a pair",      CUT,     {CUT,     PANEL, TOP}},
+        {"euro, dash, Japanese",   PRICE,   {PRICE,   PANEL, TOP}},
+        {"no terminating zero",    NO_ZERO, {NO_ZERO, CUT,   PANEL, TOP}},
     };
     // clang-format on
     for (const PointCase& c : cases) {

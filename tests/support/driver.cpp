@@ -562,6 +562,20 @@ LPARAM SharedProcedure(const Tolvane& tool, const char* module, const char* name
     return (LPARAM)local;
 }
 
+AddressSpace AddressSpaceOf(HANDLE process)
+{
+    AddressSpace space = {};
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr;
+         VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;
+         at = (const char*)region.BaseAddress + region.RegionSize) {
+        if (region.Type != MEM_PRIVATE) continue;
+        if (region.State == MEM_COMMIT) space.committed += region.RegionSize;
+        if (region.State != MEM_FREE) space.reserved += region.RegionSize;
+    }
+    return space;
+}
+
 int TrayIconCount()
 {
     HWND tray = FindWindowA("__winex11_standalone_tray", nullptr);
@@ -814,22 +828,27 @@ DWORD WINAPI FixtureThread::Main(void* param)
     return 0;
 }
 
+void RegisterFixtureClass(const char* name, WNDPROC procedure)
+{
+    WNDCLASSA wc     = {};
+    wc.lpfnWndProc   = procedure;
+    wc.hInstance     = GetModuleHandleA(nullptr);
+    wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
 FixtureThread::FixtureThread()
 {
     InitializeCriticalSection(&lock_);
     fixtureOwner = this;
-    WNDCLASSA wc     = {};
-    wc.lpfnWndProc   = RecordingProc;
-    wc.hInstance     = GetModuleHandleA(nullptr);
-    wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = "TolvaneFixture";
-    RegisterClassA(&wc);
+    RegisterFixtureClass("TolvaneFixture", RecordingProc);
     WNDCLASSW wide     = {};
     wide.lpfnWndProc   = UnicodeRecordingProc;
-    wide.hInstance     = wc.hInstance;
-    wide.hCursor       = wc.hCursor;
-    wide.hbrBackground = wc.hbrBackground;
+    wide.hInstance     = GetModuleHandleW(nullptr);
+    wide.hCursor       = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
+    wide.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     wide.lpszClassName = L"TolvaneFixtureW";
     RegisterClassW(&wide);
     ready_  = CreateEventA(nullptr, TRUE, FALSE, nullptr);

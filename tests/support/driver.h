@@ -151,6 +151,13 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // The address of a function of a system DLL, for a message that would have the
 // tool call it; null unless the tool's process holds the same code there.
 LPARAM SharedProcedure(const Tolvane& tool, const char* module, const char* name);
+// Another process's private memory, as its regions report it: what is
+// committed, and what is reserved, committed or not. Wine's process counters
+// leave thread stacks out.
+struct AddressSpace {
+    SIZE_T committed, reserved;
+};
+AddressSpace AddressSpaceOf(HANDLE process);
 // Without a system tray on the X desktop, Wine's X11 driver shows each
 // notification icon as a visible child of its own tray window.
 int TrayIconCount();
@@ -213,6 +220,10 @@ struct Received {
     ULONG_PTR copyTag = 0;
     std::string copyBytes;
 };
+
+// A window class of this program with the procedure, the arrow cursor and
+// the window colour, for windows that answer in a way of their own.
+void RegisterFixtureClass(const char* name, WNDPROC procedure);
 
 class FixtureThread;
 
