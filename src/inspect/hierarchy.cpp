@@ -328,7 +328,7 @@ enum Column { COLUMN_CLASS, COLUMN_HANDLE, COLUMN_TEXT, COLUMN_INDEX };
 struct BuiltRow {
     HWND window;
     DWORD thread;
-    DWORD textAge; // since the text shown was read; MAXDWORD when none is kept
+    DWORD textAge; // refreshes since the text shown was read; MAXDWORD when none is kept
     UINT check;    // the state image: checked for the focus window
     WCHAR cells[LIST_COLUMN_COUNT][FIELD_LEN];
 };
@@ -358,16 +358,18 @@ static void BuildRow(const Row& row)
 // elsewhere, and its further rows wait for later refreshes instead of spending
 // the budget one by one, so that one slow program leaves most of the budget to
 // the others. A row whose text is not read shows the one last read for its
-// window within 8 s: the rows of one slow thread are read one a refresh, and
-// twenty of them (a deep dialog of a busy program) take about 7 s to go round
-// at the default interval.
-constexpr DWORD textBudgetMs = 100;
-constexpr DWORD slowTextMs   = 30;
-constexpr DWORD textKeptMs   = 8000;
+// window in the last 32 refreshes (8 s at the default interval): the rows of
+// one slow thread are read one a refresh, and twenty of them (a deep dialog of
+// a busy program) go round in 20 refreshes, however far apart the ticks are.
+constexpr DWORD textBudgetMs      = 100;
+constexpr DWORD slowTextMs        = 30;
+constexpr DWORD textKeptRefreshes = 32;
+
+static DWORD refreshCount;
 
 struct KeptText {
     HWND window;
-    DWORD readAt; // GetTickCount
+    DWORD readAt; // refreshCount
     WCHAR text[FIELD_LEN];
 };
 
@@ -377,7 +379,7 @@ static void ForgetOldTexts(DWORD now)
 {
     size_t kept = 0;
     for (KeptText& entry : keptTexts) {
-        if (now - entry.readAt > textKeptMs) continue;
+        if (now - entry.readAt > textKeptRefreshes) continue;
         if (&entry != &keptTexts.items[kept]) memcpy(&keptTexts.items[kept], &entry, sizeof entry);
         kept += 1;
     }
@@ -398,7 +400,7 @@ static void KeepText(HWND window, const WCHAR* text)
         entry         = &keptTexts.emplace_back();
         entry->window = window;
     }
-    entry->readAt = GetTickCount();
+    entry->readAt = refreshCount;
     memcpy(entry->text, text, sizeof entry->text);
 }
 
@@ -461,7 +463,7 @@ static DWORD MsSince(LARGE_INTEGER start)
 // reached by index after it, and the list is not touched until all are read.
 static void ReadRowTexts()
 {
-    const DWORD now = GetTickCount();
+    const DWORD now = ++refreshCount;
     ForgetOldTexts(now);
     for (BuiltRow& row : built) {
         const KeptText* kept = KeptTextOf(row.window);

@@ -350,7 +350,8 @@ TEST_F(LiveInspection, ClicksOffTheRedPixelsReachTheWindowsBelow)
     }
 }
 
-// The texts read last stay for some seconds (the tool keeps them for 8 s),
+// The texts read last stay for some seconds (the tool keeps them for 32
+// refreshes, 8 s at the default interval),
 // then the rows show none.
 TEST_F(LiveInspection, HungWindowKeepsItsLastTextAWhileThenShowsNoneAndTheToolTicks)
 {
