@@ -311,6 +311,55 @@ TEST_F(LiveInspection, CursorOnTheRedFrameLeavesListAndStatus)
     ExpectStatus(StatusFor(cursor));
 }
 
+// A Ctrl or Shift held down keeps the list, the status, the frame and the
+// focus mark while the cursor goes over other windows, and the ticks read
+// none of their texts; once the key is up, the next tick follows the cursor.
+TEST_F(LiveInspection, HeldCtrlOrShiftKeepsWhatIsShownUntilItIsUp)
+{
+    struct HeldCase {
+        const char* name;
+        WORD key;
+    };
+    static const HeldCase heldCases[] = {
+        {"Ctrl",  VK_CONTROL},
+        {"Shift", VK_SHIFT  },
+    };
+    const PointCase& edit     = CaseNamed("edit");
+    const PointCase& backdrop = CaseNamed("backdrop");
+    for (const HeldCase& held : heldCases) {
+        SCOPED_TRACE(held.name);
+        const POINT start = Hover(edit);
+        ExpectRows(Expected(edit));
+        ExpectStatus(StatusFor(start));
+        const RECT frame = RectOf(EDIT);
+        ExpectFrame(&frame, 2);
+
+        drv::HeldKey key(held.key);
+        ASSERT_TRUE(key.Down());
+        recorders[TOP]->Clear();
+        recorders[BACKDROP]->Clear();
+        for (const char* other : {"push button", "group box alone", "backdrop"}) {
+            SCOPED_TRACE(other);
+            Hover(CaseNamed(other));
+            drv::Pump(1000);
+            EXPECT_EQ(Expected(edit), Describe(tool.Rows()));
+            EXPECT_EQ(StatusFor(start), tool.StatusText());
+        }
+        ExpectFrame(&frame, 2);
+        EXPECT_TRUE(key.Down()) << "the key was let go while the cursor moved";
+        EXPECT_FALSE(recorders[TOP]->Got(WM_GETTEXT)) << "a held tick read a text";
+        EXPECT_FALSE(recorders[BACKDROP]->Got(WM_GETTEXT)) << "a held tick read a text";
+
+        key.Release();
+        POINT cursor;
+        GetCursorPos(&cursor);
+        ExpectRows(Expected(backdrop));
+        ExpectStatus(StatusFor(cursor));
+        const RECT backdropFrame = RectOf(BACKDROP);
+        ExpectFrame(&backdropFrame, 2);
+    }
+}
+
 TEST_F(LiveInspection, ClicksOffTheRedPixelsReachTheWindowsBelow)
 {
     struct ClickCase {
