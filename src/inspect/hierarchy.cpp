@@ -8,6 +8,7 @@
 #include "app/dpi.h"
 #include "app/tool_text.h"
 #include "inspect/class_cache.h"
+#include "platform/clock.h"
 #include "platform/window_system.h"
 
 #include <commctrl.h>
@@ -439,26 +440,6 @@ static void OrderReads()
     }
 }
 
-static LARGE_INTEGER Now()
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now;
-}
-
-// In floating point: a 64-bit integer division would bring in the runtime's
-// helper and its unwind tables.
-static DWORD MsSince(LARGE_INTEGER start)
-{
-    static double msPerCount;
-    if (msPerCount == 0) {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        msPerCount = 1000.0 / (double)frequency.QuadPart;
-    }
-    return (DWORD)(LONG)((double)(Now().QuadPart - start.QuadPart) * msPerCount);
-}
-
 // Each read handles the messages other threads send meanwhile; the rows are
 // reached by index after it, and the list is not touched until all are read.
 static void ReadRowTexts()
@@ -474,7 +455,7 @@ static void ReadRowTexts()
     OrderReads();
 
     slowThreads.clear();
-    const LARGE_INTEGER start = Now();
+    const LARGE_INTEGER start = ClockNow();
     for (size_t next = 0; next < readOrder.size(); ++next) {
         const size_t index = readOrder.items[next];
         const HWND window  = built.items[index].window;
@@ -482,7 +463,7 @@ static void ReadRowTexts()
         const DWORD spent  = MsSince(start);
         if (spent >= textBudgetMs || Holds(slowThreads, thread)) continue;
         WCHAR text[FIELD_LEN];
-        const LARGE_INTEGER sent = Now();
+        const LARGE_INTEGER sent = ClockNow();
         const bool answered      = ws::GetWindowText(window, text, textBudgetMs - spent);
         if (!answered || MsSince(sent) > slowTextMs) slowThreads.emplace_back() = thread;
         if (!answered) continue;

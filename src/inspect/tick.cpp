@@ -8,6 +8,7 @@
 #include "app/tool_text.h"
 #include "inspect/hierarchy.h"
 #include "inspect/overlay.h"
+#include "platform/clock.h"
 #include "platform/window_system.h"
 
 #include <cwchar>
@@ -33,15 +34,16 @@ void StartTracking(AppState* state)
 // quarter of the time; the refreshes of usual trees take a few milliseconds
 // and leave the interval as chosen.
 static DWORD refreshMs;
-// When the armed tick is due (GetTickCount).
-static DWORD dueAt;
+// The armed tick is due `armedDelay` ms after `armedAt`.
+static LARGE_INTEGER armedAt;
+static DWORD armedDelay;
 
 void ArmTrackTimer()
 {
     const DWORD interval = (DWORD)intervalMs[app->intervalIndex];
-    const DWORD delay    = 3 * refreshMs > interval ? 3 * refreshMs : interval;
-    dueAt                = GetTickCount() + delay;
-    SetTimer(app->mainWindow, TIMER_TRACK, delay, nullptr);
+    armedDelay           = 3 * refreshMs > interval ? 3 * refreshMs : interval;
+    armedAt              = ClockNow();
+    SetTimer(app->mainWindow, TIMER_TRACK, armedDelay, nullptr);
 }
 void DisarmTrackTimer() { KillTimer(app->mainWindow, TIMER_TRACK); }
 
@@ -116,10 +118,10 @@ LRESULT OnTrackTick()
     if (tickHolds > 0 || InMoveSizeLoop()) return 0;
     HoldTicks();
     DisarmTrackTimer();
-    const DWORD start = GetTickCount();
+    const LARGE_INTEGER start = ClockNow();
     if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
     if (!KeyKeepsShown()) InspectPoint();
-    refreshMs = GetTickCount() - start;
+    refreshMs = MsSince(start);
     ArmTrackTimer();
     ReleaseTicks();
     return 0;
@@ -131,7 +133,7 @@ LRESULT OnTrackTick()
 LRESULT OnTrackTimer()
 {
     if (tickHolds > 0) return 0;
-    const LONG early = (LONG)(dueAt - GetTickCount());
+    const LONG early = (LONG)armedDelay - (LONG)MsSince(armedAt);
     if (early <= 0) return OnTrackTick();
     SetTimer(app->mainWindow, TIMER_TRACK, (UINT)early, nullptr);
     return 0;
