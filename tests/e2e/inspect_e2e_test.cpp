@@ -492,59 +492,52 @@ DWORD PostedInputWait(HWND field, int caret)
     return GetTickCount() - posted;
 }
 
-// Every read of the list, whenever it comes, finds the twenty rows of a
-// complete tick, each with its own window's text or none; input posted to the
-// tool waits for the texts of at most one tick's budget (100 ms), where it
-// once waited for all twenty (1.8 s); each tick reads one of the slow texts and
-// the rows keep the texts read in the ticks before, so most rows show theirs.
-TEST(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetAllows)
-{
-    WNDCLASSA wc     = {};
-    wc.lpfnWndProc   = SlowTextProc;
-    wc.hInstance     = GetModuleHandleA(nullptr);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = slowClass;
-    RegisterClassA(&wc);
-    drv::FixtureThread fixtures;
-    std::vector<HWND> chain = {fixtures.Create(
-        slowClass, "slow 0", WS_POPUP | WS_VISIBLE | WS_BORDER, 320, 320, 400, 300)};
-    for (int level = 1; level < slowLevels; ++level) {
-        RECT client;
-        GetClientRect(chain.back(), &client);
-        const std::string text = "slow " + std::to_string(level);
-        chain.push_back(fixtures.Create(slowClass, text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER,
-                                        4, 4, client.right - 8, client.bottom - 8, chain.back()));
-        ASSERT_NE(nullptr, chain.back()) << level;
-    }
-    drv::Tolvane tool;
-    ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
-    const POINT inner = drv::CentreOf(chain.back());
-    drv::MoveCursor(inner.x, inner.y);
-    ASSERT_EQ(chain.back(), WindowFromPoint(inner));
+// The chain hovered by the real tool, listed in full: the rows top first,
+// from the innermost window to the top-level one.
+class SlowTexts : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSA wc     = {};
+        wc.lpfnWndProc   = SlowTextProc;
+        wc.hInstance     = GetModuleHandleA(nullptr);
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.lpszClassName = slowClass;
+        RegisterClassA(&wc);
+        chain = {fixtures.Create(slowClass, "slow 0", WS_POPUP | WS_VISIBLE | WS_BORDER, 320, 320,
+                                 400, 300)};
+        for (int level = 1; level < slowLevels; ++level) {
+            RECT client;
+            GetClientRect(chain.back(), &client);
+            const std::string text = "slow " + std::to_string(level);
+            chain.push_back(fixtures.Create(slowClass, text.c_str(),
+                                            WS_CHILD | WS_VISIBLE | WS_BORDER, 4, 4,
+                                            client.right - 8, client.bottom - 8, chain.back()));
+            ASSERT_NE(nullptr, chain.back()) << level;
+        }
+        ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
+        const POINT inner = drv::CentreOf(chain.back());
+        drv::MoveCursor(inner.x, inner.y);
+        ASSERT_EQ(chain.back(), WindowFromPoint(inner));
 
-    // Rows top first: the innermost window down to the top-level one.
-    std::vector<std::string> handles, texts, indices;
-    for (int level = slowLevels - 1; level >= 0; --level) {
-        handles.push_back(drv::HandleText(chain[level]));
-        texts.push_back("slow " + std::to_string(level));
-        indices.push_back(std::to_string(level));
+        for (int level = slowLevels - 1; level >= 0; --level) {
+            handles.push_back(drv::HandleText(chain[level]));
+            texts.push_back("slow " + std::to_string(level));
+            indices.push_back(std::to_string(level));
+        }
+        ASSERT_TRUE(drv::WaitFor([&] { return Listed(tool.Rows()) == handles; }, 10000));
     }
-    auto listed = [&](const std::vector<drv::ListRow>& rows) {
+
+    static std::vector<std::string> Listed(const std::vector<drv::ListRow>& rows)
+    {
         std::vector<std::string> shown;
         for (const drv::ListRow& row : rows) shown.push_back(row.handle);
         return shown;
-    };
-    ASSERT_TRUE(drv::WaitFor([&] { return listed(tool.Rows()) == handles; }, 10000));
+    }
 
-    HWND field = tool.Control(IDC_WPARAM);
-    tool.SetField(IDC_WPARAM, "xxxxxxxxxx");
-    size_t mostTexts  = 0;
-    DWORD slowest     = 0;
-    int posts         = 0;
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 30000 && (posts < 30 || mostTexts < slowLevels / 2)) {
-        const std::vector<drv::ListRow> rows = tool.Rows();
-        ASSERT_EQ(handles, listed(rows)) << "read " << posts << " found the list incomplete";
+    // The rows that show a text, each checked to be its own window's.
+    size_t TextsShown(const std::vector<drv::ListRow>& rows) const
+    {
         size_t shown = 0;
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(slowClass, rows[i].className);
@@ -553,7 +546,32 @@ TEST(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetA
             EXPECT_EQ(texts[i], rows[i].text);
             shown += 1;
         }
-        mostTexts = std::max(mostTexts, shown);
+        return shown;
+    }
+
+    drv::FixtureThread fixtures;
+    std::vector<HWND> chain;
+    drv::Tolvane tool;
+    std::vector<std::string> handles, texts, indices;
+};
+
+// Every read of the list, whenever it comes, finds the twenty rows of a
+// complete tick, each with its own window's text or none; input posted to the
+// tool waits for the texts of at most one tick's budget (100 ms), where it
+// once waited for all twenty (1.8 s); each tick reads one of the slow texts and
+// the rows keep the texts read in the ticks before, so most rows show theirs.
+TEST_F(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetAllows)
+{
+    HWND field = tool.Control(IDC_WPARAM);
+    tool.SetField(IDC_WPARAM, "xxxxxxxxxx");
+    size_t mostTexts  = 0;
+    DWORD slowest     = 0;
+    int posts         = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 30000 && (posts < 30 || mostTexts < slowLevels / 2)) {
+        const std::vector<drv::ListRow> rows = tool.Rows();
+        ASSERT_EQ(handles, Listed(rows)) << "read " << posts << " found the list incomplete";
+        mostTexts = std::max(mostTexts, TextsShown(rows));
         slowest   = std::max(slowest, PostedInputWait(field, 1 + posts % 9));
         posts += 1;
     }
@@ -562,6 +580,42 @@ TEST(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetA
            posts, slowest, (unsigned)mostTexts, slowLevels);
     EXPECT_LT(slowest, 1000u) << "posted input waited for the slow texts";
     EXPECT_GE(mostTexts, (size_t)slowLevels / 2) << "the texts read in earlier ticks were not kept";
+    EXPECT_EQ(0, tool.Close());
+}
+
+// One slow text is read a refresh, so the texts go round in twenty refreshes,
+// however far apart the ticks are; once every row has shown its text, none
+// goes blank again.
+TEST_F(SlowTexts, EveryTextOfTheChainStaysOnceItWasRead)
+{
+    struct IntervalCase {
+        const char* name;
+        int command;
+        DWORD periodMs; // at most, with the slow text's read
+    };
+    static const IntervalCase intervalCases[] = {
+        {"0.25 s", ID_INTERVAL_250,  400 },
+        {"1 s",    ID_INTERVAL_1000, 1150},
+    };
+    for (const IntervalCase& c : intervalCases) {
+        SCOPED_TRACE(c.name);
+        tool.Command(c.command);
+        std::vector<drv::ListRow> rows;
+        drv::WaitFor(
+            [&] {
+                rows = tool.Rows();
+                return TextsShown(rows) == (size_t)slowLevels;
+            },
+            c.periodMs * slowLevels * 3 / 2);
+        ASSERT_EQ((size_t)slowLevels, TextsShown(rows)) << "the texts never all showed at once";
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < c.periodMs * slowLevels / 2) {
+            rows = tool.Rows();
+            ASSERT_EQ(handles, Listed(rows));
+            ASSERT_EQ((size_t)slowLevels, TextsShown(rows)) << "a text went blank";
+            drv::Pump(50);
+        }
+    }
     EXPECT_EQ(0, tool.Close());
 }
 
