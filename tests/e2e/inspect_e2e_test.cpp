@@ -476,9 +476,15 @@ constexpr int slowLevels     = 20;
 constexpr DWORD slowAnswerMs = 90;
 const char slowClass[]       = "TolvaneSlowText";
 
+// Each refresh reads one text of the chain: its thread is slow for the rest.
+volatile LONG slowReads;
+
 LRESULT CALLBACK SlowTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_GETTEXT) Sleep(slowAnswerMs);
+    if (message == WM_GETTEXT) {
+        InterlockedIncrement(&slowReads);
+        Sleep(slowAnswerMs);
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -615,6 +621,85 @@ TEST_F(SlowTexts, EveryTextOfTheChainStaysOnceItWasRead)
             ASSERT_EQ((size_t)slowLevels, TextsShown(rows)) << "a text went blank";
             drv::Pump(50);
         }
+    }
+    EXPECT_EQ(0, tool.Close());
+}
+
+// Another program's WM_TIMER (lParam 0, as the platform's own), a hundred a
+// second, from a thread of this process that posts or sends it.
+struct TimerStorm {
+    HWND main;
+    bool send;
+    volatile LONG stop;
+    LONG messages;
+};
+
+DWORD WINAPI StormTimers(void* param)
+{
+    TimerStorm* storm = (TimerStorm*)param;
+    while (!storm->stop) {
+        if (storm->send) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(storm->main, WM_TIMER, TIMER_TRACK, 0, SMTO_NORMAL, 1000, &ignored);
+        } else {
+            PostMessageA(storm->main, WM_TIMER, TIMER_TRACK, 0);
+        }
+        storm->messages += 1;
+        Sleep(10);
+    }
+    return 0;
+}
+
+double CpuSeconds(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
+    ULARGE_INTEGER k = {{kernel.dwLowDateTime, kernel.dwHighDateTime}};
+    ULARGE_INTEGER u = {{user.dwLowDateTime, user.dwHighDateTime}};
+    return (double)(k.QuadPart + u.QuadPart) / 1e7;
+}
+
+// A storm of WM_TIMER from outside makes no tick come before it is due, and
+// none is lost: the tool refreshes at its period, and input posted to it
+// waits for at most one refresh, where every posted timer message ran a
+// refresh of its own and the queue grew without end.
+TEST_F(SlowTexts, StormOfTimerMessagesKeepsThePeriodAndInputPrompt)
+{
+    struct StormCase {
+        const char* name;
+        bool send;
+    };
+    static const StormCase stormCases[] = {
+        {"posted", false},
+        {"sent",   true },
+    };
+    constexpr DWORD stormMs = 5000;
+    HWND field              = tool.Control(IDC_WPARAM);
+    tool.SetField(IDC_WPARAM, "xxxxxxxxxx");
+    for (const StormCase& c : stormCases) {
+        SCOPED_TRACE(c.name);
+        TimerStorm storm   = {tool.Main(), c.send, 0, 0};
+        const LONG before  = slowReads;
+        const double cpu   = CpuSeconds(tool.Process());
+        const DWORD start  = GetTickCount();
+        HANDLE stormThread = CreateThread(nullptr, 0, StormTimers, &storm, 0, nullptr);
+        DWORD slowest      = 0;
+        for (int posts = 0; GetTickCount() - start < stormMs; ++posts) {
+            slowest = std::max(slowest, PostedInputWait(field, 1 + posts % 9));
+            drv::Pump(50);
+        }
+        const LONG ticks   = slowReads - before;
+        const DWORD length = GetTickCount() - start;
+        const double used  = (CpuSeconds(tool.Process()) - cpu) * 100000 / length;
+        storm.stop         = 1;
+        WaitForSingleObject(stormThread, 5000);
+        CloseHandle(stormThread);
+        printf("[ measured ] %s WM_TIMER storm: %ld messages in %lu ms, %ld refreshes, posted input "
+               "taken within %lu ms, the tool used %.0f %% of a core\n",
+               c.name, storm.messages, length, ticks, slowest, used);
+        EXPECT_LE(ticks, (LONG)(length / 250) + 2) << "ticks came before they were due";
+        EXPECT_GE(ticks, (LONG)(length / 1000)) << "the real ticks were lost";
+        EXPECT_LT(slowest, 1000u) << "posted input waited behind the timer messages";
     }
     EXPECT_EQ(0, tool.Close());
 }
