@@ -1,7 +1,7 @@
 // Inside the test process, with the real main window and its overlay: what a
-// tick redraws while the cursor rests on a fixture window and when it moves
-// to another (the overlay, the status bar and the list subclassed to count
-// their paints and writes; user32, gdi32 regions, comctl32 list view).
+// tick redraws while the cursor rests on a fixture window and when it moves to
+// another (paints and writes counted by subclassing), and when the timer brings
+// the next tick after a fast or slow refresh (user32, gdi32, comctl32).
 #include "in_process.h"
 
 #include "app/layout.h"
@@ -249,16 +249,10 @@ class TickPeriod : public testing::Test {
     void SetUp() override
     {
         StartInProcessMainWindow(&state);
-        WNDCLASSA lateClass     = {};
-        lateClass.lpfnWndProc   = LateTextProc;
-        lateClass.hInstance     = GetModuleHandleA(nullptr);
-        lateClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        lateClass.lpszClassName = "TolvaneLateText";
-        RegisterClassA(&lateClass);
-        late = CreateWindowExA(WS_EX_TOPMOST, lateClass.lpszClassName, "late",
-                               WS_POPUP | WS_VISIBLE | WS_BORDER, rightRect.left, rightRect.top,
-                               rightRect.right - rightRect.left, rightRect.bottom - rightRect.top,
-                               nullptr, nullptr, lateClass.hInstance, nullptr);
+        late = CreateInProcessTarget("TolvaneLateText", LateTextProc);
+        SetWindowPos(late, HWND_TOPMOST, rightRect.left, rightRect.top,
+                     rightRect.right - rightRect.left, rightRect.bottom - rightRect.top,
+                     SWP_SHOWWINDOW | SWP_NOACTIVATE);
         PumpPending();
         SetCursorPos(500, 375);
     }
