@@ -107,24 +107,28 @@ awk -v label="$label" '
     return a > 0 ? sprintf("%.2f", b / a) : "-"
   }
   END {
-    split("typical-shown typical-hidden wide-shown", order, " ")
+    split("typical-shown typical-hidden wide-shown storm", order, " ")
     names["typical-shown"]  = "typical tree hovered, main window shown"
     names["typical-hidden"] = "typical tree hovered, main window hidden"
     names["wide-shown"]     = "window of 5,000 children hovered"
+    names["storm"]          = "typical tree, 100 WM_TIMER posted a second"
     printf "%-42s %-25s %-25s %s\n", "", label, "new (this tree)", "new/today"
     printf "%-42s %22s %22s %s\n", "situation", "tool server      X   ", "tool server      X   ", \
            "tool  tool+server"
-    for (i = 1; i <= 3; i++) {
+    for (i = 1; i <= 4; i++) {
       k = order[i]
       printf "%-42s %s  %s  %-5s %s\n", names[k], cell(1, k), cell(2, k), ratio(k, 0), ratio(k, 1)
     }
     print ""
-    print "posted input while a chain of 20 windows that answer WM_GETTEXT after 90 ms is hovered:"
+    latency("slow-chain", "posted input while a chain of 20 windows that answer WM_GETTEXT after 90 ms is hovered:")
+    latency("storm", "posted input while 100 WM_TIMER a second are posted to the tool:")
+  }
+  function latency(k, title,   r) {
+    print title
     for (r = 1; r <= 2; r++) {
-      if ((r, "slow-chain") in p90)
+      if ((r, k) in p90)
         printf "  %-24s median %5d ms, 90th percentile %5d ms (%d samples)\n", \
-               r == 1 ? label : "new (this tree)", p50[r, "slow-chain"], p90[r, "slow-chain"], \
-               n[r, "slow-chain"]
+               r == 1 ? label : "new (this tree)", p50[r, k], p90[r, k], n[r, k]
     }
   }
 ' "$today" "$new"

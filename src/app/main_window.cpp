@@ -119,7 +119,7 @@ static LRESULT OnNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-static LRESULT OnTimer(WPARAM id) { return id == TIMER_TRACK ? OnTrackTick() : 0; }
+static LRESULT OnTimer(WPARAM id) { return id == TIMER_TRACK ? OnTrackTimer() : 0; }
 
 static LRESULT OnClose(HWND window)
 {

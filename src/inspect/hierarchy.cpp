@@ -8,6 +8,7 @@
 #include "app/dpi.h"
 #include "app/tool_text.h"
 #include "inspect/class_cache.h"
+#include "platform/clock.h"
 #include "platform/window_system.h"
 
 #include <commctrl.h>
@@ -328,7 +329,7 @@ enum Column { COLUMN_CLASS, COLUMN_HANDLE, COLUMN_TEXT, COLUMN_INDEX };
 struct BuiltRow {
     HWND window;
     DWORD thread;
-    DWORD textAge; // since the text shown was read; MAXDWORD when none is kept
+    DWORD textAge; // refreshes since the text shown was read; MAXDWORD when none is kept
     UINT check;    // the state image: checked for the focus window
     WCHAR cells[LIST_COLUMN_COUNT][FIELD_LEN];
 };
@@ -358,16 +359,18 @@ static void BuildRow(const Row& row)
 // elsewhere, and its further rows wait for later refreshes instead of spending
 // the budget one by one, so that one slow program leaves most of the budget to
 // the others. A row whose text is not read shows the one last read for its
-// window within 8 s: the rows of one slow thread are read one a refresh, and
-// twenty of them (a deep dialog of a busy program) take about 7 s to go round
-// at the default interval.
-constexpr DWORD textBudgetMs = 100;
-constexpr DWORD slowTextMs   = 30;
-constexpr DWORD textKeptMs   = 8000;
+// window in the last 32 refreshes (8 s at the default interval): the rows of
+// one slow thread are read one a refresh, and twenty of them (a deep dialog of
+// a busy program) go round in 20 refreshes, however far apart the ticks are.
+constexpr DWORD textBudgetMs      = 100;
+constexpr DWORD slowTextMs        = 30;
+constexpr DWORD textKeptRefreshes = 32;
+
+static DWORD refreshCount;
 
 struct KeptText {
     HWND window;
-    DWORD readAt; // GetTickCount
+    DWORD readAt; // refreshCount
     WCHAR text[FIELD_LEN];
 };
 
@@ -377,7 +380,7 @@ static void ForgetOldTexts(DWORD now)
 {
     size_t kept = 0;
     for (KeptText& entry : keptTexts) {
-        if (now - entry.readAt > textKeptMs) continue;
+        if (now - entry.readAt > textKeptRefreshes) continue;
         if (&entry != &keptTexts.items[kept]) memcpy(&keptTexts.items[kept], &entry, sizeof entry);
         kept += 1;
     }
@@ -398,7 +401,7 @@ static void KeepText(HWND window, const WCHAR* text)
         entry         = &keptTexts.emplace_back();
         entry->window = window;
     }
-    entry->readAt = GetTickCount();
+    entry->readAt = refreshCount;
     memcpy(entry->text, text, sizeof entry->text);
 }
 
@@ -437,31 +440,11 @@ static void OrderReads()
     }
 }
 
-static LARGE_INTEGER Now()
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now;
-}
-
-// In floating point: a 64-bit integer division would bring in the runtime's
-// helper and its unwind tables.
-static DWORD MsSince(LARGE_INTEGER start)
-{
-    static double msPerCount;
-    if (msPerCount == 0) {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        msPerCount = 1000.0 / (double)frequency.QuadPart;
-    }
-    return (DWORD)(LONG)((double)(Now().QuadPart - start.QuadPart) * msPerCount);
-}
-
 // Each read handles the messages other threads send meanwhile; the rows are
 // reached by index after it, and the list is not touched until all are read.
 static void ReadRowTexts()
 {
-    const DWORD now = GetTickCount();
+    const DWORD now = ++refreshCount;
     ForgetOldTexts(now);
     for (BuiltRow& row : built) {
         const KeptText* kept = KeptTextOf(row.window);
@@ -472,7 +455,7 @@ static void ReadRowTexts()
     OrderReads();
 
     slowThreads.clear();
-    const LARGE_INTEGER start = Now();
+    const LARGE_INTEGER start = ClockNow();
     for (size_t next = 0; next < readOrder.size(); ++next) {
         const size_t index = readOrder.items[next];
         const HWND window  = built.items[index].window;
@@ -480,7 +463,7 @@ static void ReadRowTexts()
         const DWORD spent  = MsSince(start);
         if (spent >= textBudgetMs || Holds(slowThreads, thread)) continue;
         WCHAR text[FIELD_LEN];
-        const LARGE_INTEGER sent = Now();
+        const LARGE_INTEGER sent = ClockNow();
         const bool answered      = ws::GetWindowText(window, text, textBudgetMs - spent);
         if (!answered || MsSince(sent) > slowTextMs) slowThreads.emplace_back() = thread;
         if (!answered) continue;

@@ -1,12 +1,14 @@
-// The tracking tick on timer 275 of the main window: point, hit test, GUI
-// thread focus, frame rectangle, list refresh, status text and overlay
-// repaint (user32 timers and queries through the window-system seam).
+// The tracking tick on timer 275 of the main window: when it is due, point,
+// hit test, GUI thread focus, frame rectangle, list refresh, status text and
+// overlay repaint (user32 timers, key state and queries through the
+// window-system seam).
 #include "inspect/tick.h"
 
 #include "app/layout.h"
 #include "app/tool_text.h"
 #include "inspect/hierarchy.h"
 #include "inspect/overlay.h"
+#include "platform/clock.h"
 #include "platform/window_system.h"
 
 #include <cwchar>
@@ -26,9 +28,22 @@ void StartTracking(AppState* state)
     ArmTrackTimer();
 }
 
+// A refresh that took more than a third of the interval (a window of
+// thousands of children) spaces out the next tick to three times its length,
+// so that such a tree keeps the tool and the window server busy at most a
+// quarter of the time; the refreshes of usual trees take a few milliseconds
+// and leave the interval as chosen.
+static DWORD refreshMs;
+// The armed tick is due `armedDelay` ms after `armedAt`.
+static LARGE_INTEGER armedAt;
+static DWORD armedDelay;
+
 void ArmTrackTimer()
 {
-    SetTimer(app->mainWindow, TIMER_TRACK, intervalMs[app->intervalIndex], nullptr);
+    const DWORD interval = (DWORD)intervalMs[app->intervalIndex];
+    armedDelay           = 3 * refreshMs > interval ? 3 * refreshMs : interval;
+    armedAt              = ClockNow();
+    SetTimer(app->mainWindow, TIMER_TRACK, armedDelay, nullptr);
 }
 void DisarmTrackTimer() { KillTimer(app->mainWindow, TIMER_TRACK); }
 
@@ -89,14 +104,37 @@ static bool InMoveSizeLoop()
     return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
 }
 
+// In follow mode a Ctrl or Shift held down keeps what is shown, so that the
+// user can take the mouse to the tool and copy it. The key counts whichever
+// program has the keyboard.
+static bool KeyKeepsShown()
+{
+    return app->pickMode == ID_MODE_FOLLOW &&
+           (GetAsyncKeyState(VK_CONTROL) < 0 || GetAsyncKeyState(VK_SHIFT) < 0);
+}
+
 LRESULT OnTrackTick()
 {
     if (tickHolds > 0 || InMoveSizeLoop()) return 0;
     HoldTicks();
     DisarmTrackTimer();
+    const LARGE_INTEGER start = ClockNow();
     if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
-    InspectPoint();
+    if (!KeyKeepsShown()) InspectPoint();
+    refreshMs = MsSince(start);
     ArmTrackTimer();
     ReleaseTicks();
+    return 0;
+}
+
+// Any thread may post or send a WM_TIMER; one that comes before the tick is
+// due only makes sure the timer still fires then, should the platform's timer
+// itself have come a little early by this clock.
+LRESULT OnTrackTimer()
+{
+    if (tickHolds > 0) return 0;
+    const LONG early = (LONG)armedDelay - (LONG)MsSince(armedAt);
+    if (early <= 0) return OnTrackTick();
+    SetTimer(app->mainWindow, TIMER_TRACK, (UINT)early, nullptr);
     return 0;
 }

@@ -10,6 +10,9 @@ extern const char intervalLabels[3][10];
 void StartTracking(AppState* state);
 void ArmTrackTimer();
 void DisarmTrackTimer();
+// The WM_TIMER handler: a tick once it is due, nothing before.
+LRESULT OnTrackTimer();
+// One tick now.
 LRESULT OnTrackTick();
 // While held, a tick does nothing; holds nest.
 void HoldTicks();

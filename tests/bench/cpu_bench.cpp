@@ -6,7 +6,9 @@
 // Arguments: the Linux process ids of the tool (started by the script), the
 // Wine server and the X server, and the seconds each measurement lasts.
 // Prints one line per situation: "cpu KEY TOOL SERVER X" in per cent of one
-// core, and "latency KEY P50 P90 SAMPLES" in milliseconds.
+// core, and "latency KEY P50 P90 SAMPLES" in milliseconds. The last situation
+// is the typical tree while another program posts WM_TIMER for the tool's
+// timer a hundred times a second.
 #include "bench_trees.h"
 
 #include <algorithm>
@@ -260,6 +262,23 @@ void PrintUsage(const char* key, const Usage& u)
     fflush(stdout);
 }
 
+// Another program's WM_TIMER for the tool's timer, posted a hundred times a
+// second until told to stop.
+struct TimerStorm {
+    HWND main;
+    volatile LONG stop;
+};
+
+DWORD WINAPI PostTimers(void* param)
+{
+    TimerStorm* storm = (TimerStorm*)param;
+    while (!storm->stop) {
+        PostMessageA(storm->main, WM_TIMER, 275, 0);
+        Sleep(10);
+    }
+    return 0;
+}
+
 void BuildTrees(Fixture*) { BuildBenchTrees(GetModuleHandleA(nullptr)); }
 void BuildSlow(Fixture* self) { self->innermost = BuildSlowChain(); }
 
@@ -317,6 +336,18 @@ int main(int argc, char** argv)
     const std::vector<double> latencies = PostedInputLatencies(main, seconds * 2);
     printf("latency slow-chain %.0f %.0f %u\n", Percentile(latencies, 0.5),
            Percentile(latencies, 0.9), (unsigned)latencies.size());
+    fflush(stdout);
+
+    RestCursor(found.typicalPoint);
+    TimerStorm storm   = {main, 0};
+    HANDLE stormThread = CreateThread(nullptr, 0, PostTimers, &storm, 0, nullptr);
+    PrintUsage("storm", Measure(processes, seconds));
+    const std::vector<double> stormLatencies = PostedInputLatencies(main, seconds);
+    storm.stop                               = 1;
+    WaitForSingleObject(stormThread, 5000);
+    CloseHandle(stormThread);
+    printf("latency storm %.0f %.0f %u\n", Percentile(stormLatencies, 0.5),
+           Percentile(stormLatencies, 0.9), (unsigned)stormLatencies.size());
     fflush(stdout);
 
     PostMessageA(main, WM_CLOSE, 0, 0);

@@ -273,6 +273,30 @@ TEST_F(Copy, RowsWithRectangleStylesIdsAndProcessOfEveryTree)
         << "the Japanese text is not converted from code page 932";
 }
 
+// Held down, Ctrl keeps the rows while the user takes the mouse to the tool,
+// brings it to the front with a click and presses C: the copy holds the rows
+// of the window pointed at before, not the tool's own.
+TEST_F(Copy, CtrlHeldOnTheWayToTheToolCopiesTheRowsThatWereShown)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Show(CentreOf(windows[BUTTON]), {windows[BUTTON], windows[PANEL], windows[TOP]}));
+    const std::vector<ListRow> shown = tool.Rows();
+    const std::string expected       = Expected(shown);
+
+    HeldKey ctrl(VK_CONTROL);
+    ASSERT_TRUE(ctrl.Down());
+    ASSERT_NO_FATAL_FAILURE(Activate());
+    Pump(1000);
+    ASSERT_TRUE(SetClipboardText(SENTINEL));
+    const DWORD before = GetClipboardSequenceNumber();
+    PressKey('C');
+    WaitFor([&] { return GetClipboardSequenceNumber() != before; }, 5000);
+    EXPECT_TRUE(ctrl.Down()) << "Ctrl was let go before C";
+    ctrl.Release();
+    EXPECT_EQ(expected, ClipboardText());
+    EXPECT_EQ(FromCodePage932(expected), ClipboardUnicodeText());
+}
+
 TEST_F(Copy, CtrlCReachesTheMainWindowWhicheverControlHasTheFocus)
 {
     const int MAIN = 0;

@@ -248,6 +248,31 @@ TEST_F(Dispatch, PointerMessageIsSentSynchronouslyToo)
     ExpectFollowsCursor(at);
 }
 
+// The keys that keep what is shown while the list follows the cursor change
+// nothing in a pick: with Shift held, the ticks list the window under the
+// ring, and the release delivers to it.
+TEST_F(Dispatch, PickWithShiftHeldListsAndDeliversToTheWindowUnderTheRing)
+{
+    ASSERT_NO_FATAL_FAILURE(Prepare("WM_APP", "1", "2", WM_APP, 42));
+    tool.SetField(IDC_RESULT, "");
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    HeldKey shift(VK_SHIFT);
+    ASSERT_TRUE(shift.Down());
+
+    const POINT at = Centre(targetRect);
+    MoveCursor(at.x, at.y);
+    EXPECT_TRUE(WaitFor([&] { return Lists(target->hwnd); }, 3000))
+        << "the ticks of the pick did not inspect the pick point";
+    PressAndRelease(at);
+    EXPECT_EQ("42", WaitResult());
+    EXPECT_TRUE(shift.Down()) << "Shift was let go during the pick";
+    shift.Release();
+    std::vector<Received> got = ReceivedOf(target, WM_APP);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(1u, got[0].wParam);
+    EXPECT_EQ(2, got[0].lParam);
+}
+
 TEST_F(Dispatch, PostShowsOneAndTheTargetReceivesThePostedMessage)
 {
     DWORD_PTR ignored = 0;

@@ -311,6 +311,55 @@ TEST_F(LiveInspection, CursorOnTheRedFrameLeavesListAndStatus)
     ExpectStatus(StatusFor(cursor));
 }
 
+// A Ctrl or Shift held down keeps the list, the status, the frame and the
+// focus mark while the cursor goes over other windows, and the ticks read
+// none of their texts; once the key is up, the next tick follows the cursor.
+TEST_F(LiveInspection, HeldCtrlOrShiftKeepsWhatIsShownUntilItIsUp)
+{
+    struct HeldCase {
+        const char* name;
+        WORD key;
+    };
+    static const HeldCase heldCases[] = {
+        {"Ctrl",  VK_CONTROL},
+        {"Shift", VK_SHIFT  },
+    };
+    const PointCase& edit     = CaseNamed("edit");
+    const PointCase& backdrop = CaseNamed("backdrop");
+    for (const HeldCase& held : heldCases) {
+        SCOPED_TRACE(held.name);
+        const POINT start = Hover(edit);
+        ExpectRows(Expected(edit));
+        ExpectStatus(StatusFor(start));
+        const RECT frame = RectOf(EDIT);
+        ExpectFrame(&frame, 2);
+
+        drv::HeldKey key(held.key);
+        ASSERT_TRUE(key.Down());
+        recorders[TOP]->Clear();
+        recorders[BACKDROP]->Clear();
+        for (const char* other : {"push button", "group box alone", "backdrop"}) {
+            SCOPED_TRACE(other);
+            Hover(CaseNamed(other));
+            drv::Pump(1000);
+            EXPECT_EQ(Expected(edit), Describe(tool.Rows()));
+            EXPECT_EQ(StatusFor(start), tool.StatusText());
+        }
+        ExpectFrame(&frame, 2);
+        EXPECT_TRUE(key.Down()) << "the key was let go while the cursor moved";
+        EXPECT_FALSE(recorders[TOP]->Got(WM_GETTEXT)) << "a held tick read a text";
+        EXPECT_FALSE(recorders[BACKDROP]->Got(WM_GETTEXT)) << "a held tick read a text";
+
+        key.Release();
+        POINT cursor;
+        GetCursorPos(&cursor);
+        ExpectRows(Expected(backdrop));
+        ExpectStatus(StatusFor(cursor));
+        const RECT backdropFrame = RectOf(BACKDROP);
+        ExpectFrame(&backdropFrame, 2);
+    }
+}
+
 TEST_F(LiveInspection, ClicksOffTheRedPixelsReachTheWindowsBelow)
 {
     struct ClickCase {
@@ -350,7 +399,8 @@ TEST_F(LiveInspection, ClicksOffTheRedPixelsReachTheWindowsBelow)
     }
 }
 
-// The texts read last stay for some seconds (the tool keeps them for 8 s),
+// The texts read last stay for some seconds (the tool keeps them for 32
+// refreshes, 8 s at the default interval),
 // then the rows show none.
 TEST_F(LiveInspection, HungWindowKeepsItsLastTextAWhileThenShowsNoneAndTheToolTicks)
 {
@@ -426,9 +476,15 @@ constexpr int slowLevels     = 20;
 constexpr DWORD slowAnswerMs = 90;
 const char slowClass[]       = "TolvaneSlowText";
 
+// Each refresh reads one text of the chain: its thread is slow for the rest.
+volatile LONG slowReads;
+
 LRESULT CALLBACK SlowTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_GETTEXT) Sleep(slowAnswerMs);
+    if (message == WM_GETTEXT) {
+        InterlockedIncrement(&slowReads);
+        Sleep(slowAnswerMs);
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -442,59 +498,52 @@ DWORD PostedInputWait(HWND field, int caret)
     return GetTickCount() - posted;
 }
 
-// Every read of the list, whenever it comes, finds the twenty rows of a
-// complete tick, each with its own window's text or none; input posted to the
-// tool waits for the texts of at most one tick's budget (100 ms), where it
-// once waited for all twenty (1.8 s); each tick reads one of the slow texts and
-// the rows keep the texts read in the ticks before, so most rows show theirs.
-TEST(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetAllows)
-{
-    WNDCLASSA wc     = {};
-    wc.lpfnWndProc   = SlowTextProc;
-    wc.hInstance     = GetModuleHandleA(nullptr);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = slowClass;
-    RegisterClassA(&wc);
-    drv::FixtureThread fixtures;
-    std::vector<HWND> chain = {fixtures.Create(
-        slowClass, "slow 0", WS_POPUP | WS_VISIBLE | WS_BORDER, 320, 320, 400, 300)};
-    for (int level = 1; level < slowLevels; ++level) {
-        RECT client;
-        GetClientRect(chain.back(), &client);
-        const std::string text = "slow " + std::to_string(level);
-        chain.push_back(fixtures.Create(slowClass, text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER,
-                                        4, 4, client.right - 8, client.bottom - 8, chain.back()));
-        ASSERT_NE(nullptr, chain.back()) << level;
-    }
-    drv::Tolvane tool;
-    ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
-    const POINT inner = drv::CentreOf(chain.back());
-    drv::MoveCursor(inner.x, inner.y);
-    ASSERT_EQ(chain.back(), WindowFromPoint(inner));
+// The chain hovered by the real tool, listed in full: the rows top first,
+// from the innermost window to the top-level one.
+class SlowTexts : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSA wc     = {};
+        wc.lpfnWndProc   = SlowTextProc;
+        wc.hInstance     = GetModuleHandleA(nullptr);
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.lpszClassName = slowClass;
+        RegisterClassA(&wc);
+        chain = {fixtures.Create(slowClass, "slow 0", WS_POPUP | WS_VISIBLE | WS_BORDER, 320, 320,
+                                 400, 300)};
+        for (int level = 1; level < slowLevels; ++level) {
+            RECT client;
+            GetClientRect(chain.back(), &client);
+            const std::string text = "slow " + std::to_string(level);
+            chain.push_back(fixtures.Create(slowClass, text.c_str(),
+                                            WS_CHILD | WS_VISIBLE | WS_BORDER, 4, 4,
+                                            client.right - 8, client.bottom - 8, chain.back()));
+            ASSERT_NE(nullptr, chain.back()) << level;
+        }
+        ASSERT_TRUE(tool.Start()) << "Tolvane.exe did not start";
+        const POINT inner = drv::CentreOf(chain.back());
+        drv::MoveCursor(inner.x, inner.y);
+        ASSERT_EQ(chain.back(), WindowFromPoint(inner));
 
-    // Rows top first: the innermost window down to the top-level one.
-    std::vector<std::string> handles, texts, indices;
-    for (int level = slowLevels - 1; level >= 0; --level) {
-        handles.push_back(drv::HandleText(chain[level]));
-        texts.push_back("slow " + std::to_string(level));
-        indices.push_back(std::to_string(level));
+        for (int level = slowLevels - 1; level >= 0; --level) {
+            handles.push_back(drv::HandleText(chain[level]));
+            texts.push_back("slow " + std::to_string(level));
+            indices.push_back(std::to_string(level));
+        }
+        ASSERT_TRUE(drv::WaitFor([&] { return Listed(tool.Rows()) == handles; }, 10000));
     }
-    auto listed = [&](const std::vector<drv::ListRow>& rows) {
+
+    static std::vector<std::string> Listed(const std::vector<drv::ListRow>& rows)
+    {
         std::vector<std::string> shown;
         for (const drv::ListRow& row : rows) shown.push_back(row.handle);
         return shown;
-    };
-    ASSERT_TRUE(drv::WaitFor([&] { return listed(tool.Rows()) == handles; }, 10000));
+    }
 
-    HWND field = tool.Control(IDC_WPARAM);
-    tool.SetField(IDC_WPARAM, "xxxxxxxxxx");
-    size_t mostTexts  = 0;
-    DWORD slowest     = 0;
-    int posts         = 0;
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 30000 && (posts < 30 || mostTexts < slowLevels / 2)) {
-        const std::vector<drv::ListRow> rows = tool.Rows();
-        ASSERT_EQ(handles, listed(rows)) << "read " << posts << " found the list incomplete";
+    // The rows that show a text, each checked to be its own window's.
+    size_t TextsShown(const std::vector<drv::ListRow>& rows) const
+    {
         size_t shown = 0;
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(slowClass, rows[i].className);
@@ -503,7 +552,32 @@ TEST(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetA
             EXPECT_EQ(texts[i], rows[i].text);
             shown += 1;
         }
-        mostTexts = std::max(mostTexts, shown);
+        return shown;
+    }
+
+    drv::FixtureThread fixtures;
+    std::vector<HWND> chain;
+    drv::Tolvane tool;
+    std::vector<std::string> handles, texts, indices;
+};
+
+// Every read of the list, whenever it comes, finds the twenty rows of a
+// complete tick, each with its own window's text or none; input posted to the
+// tool waits for the texts of at most one tick's budget (100 ms), where it
+// once waited for all twenty (1.8 s); each tick reads one of the slow texts and
+// the rows keep the texts read in the ticks before, so most rows show theirs.
+TEST_F(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetAllows)
+{
+    HWND field = tool.Control(IDC_WPARAM);
+    tool.SetField(IDC_WPARAM, "xxxxxxxxxx");
+    size_t mostTexts  = 0;
+    DWORD slowest     = 0;
+    int posts         = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 30000 && (posts < 30 || mostTexts < slowLevels / 2)) {
+        const std::vector<drv::ListRow> rows = tool.Rows();
+        ASSERT_EQ(handles, Listed(rows)) << "read " << posts << " found the list incomplete";
+        mostTexts = std::max(mostTexts, TextsShown(rows));
         slowest   = std::max(slowest, PostedInputWait(field, 1 + posts % 9));
         posts += 1;
     }
@@ -512,6 +586,121 @@ TEST(SlowTexts, ChainOfABusyProgramLeavesInputPromptAndShowsTheTextsAsTheBudgetA
            posts, slowest, (unsigned)mostTexts, slowLevels);
     EXPECT_LT(slowest, 1000u) << "posted input waited for the slow texts";
     EXPECT_GE(mostTexts, (size_t)slowLevels / 2) << "the texts read in earlier ticks were not kept";
+    EXPECT_EQ(0, tool.Close());
+}
+
+// One slow text is read a refresh, so the texts go round in twenty refreshes,
+// however far apart the ticks are; once every row has shown its text, none
+// goes blank again.
+TEST_F(SlowTexts, EveryTextOfTheChainStaysOnceItWasRead)
+{
+    struct IntervalCase {
+        const char* name;
+        int command;
+        DWORD periodMs; // at most, with the slow text's read
+    };
+    static const IntervalCase intervalCases[] = {
+        {"0.25 s", ID_INTERVAL_250,  400 },
+        {"1 s",    ID_INTERVAL_1000, 1150},
+    };
+    for (const IntervalCase& c : intervalCases) {
+        SCOPED_TRACE(c.name);
+        tool.Command(c.command);
+        std::vector<drv::ListRow> rows;
+        drv::WaitFor(
+            [&] {
+                rows = tool.Rows();
+                return TextsShown(rows) == (size_t)slowLevels;
+            },
+            c.periodMs * slowLevels * 3 / 2);
+        ASSERT_EQ((size_t)slowLevels, TextsShown(rows)) << "the texts never all showed at once";
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < c.periodMs * slowLevels / 2) {
+            rows = tool.Rows();
+            ASSERT_EQ(handles, Listed(rows));
+            ASSERT_EQ((size_t)slowLevels, TextsShown(rows)) << "a text went blank";
+            drv::Pump(50);
+        }
+    }
+    EXPECT_EQ(0, tool.Close());
+}
+
+// Another program's WM_TIMER (lParam 0, as the platform's own), a hundred a
+// second, from a thread of this process that posts or sends it.
+struct TimerStorm {
+    HWND main;
+    bool send;
+    volatile LONG stop;
+    LONG messages;
+};
+
+DWORD WINAPI StormTimers(void* param)
+{
+    TimerStorm* storm = (TimerStorm*)param;
+    while (!storm->stop) {
+        if (storm->send) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(storm->main, WM_TIMER, TIMER_TRACK, 0, SMTO_NORMAL, 1000, &ignored);
+        } else {
+            PostMessageA(storm->main, WM_TIMER, TIMER_TRACK, 0);
+        }
+        storm->messages += 1;
+        Sleep(10);
+    }
+    return 0;
+}
+
+double CpuSeconds(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
+    ULARGE_INTEGER k = {{kernel.dwLowDateTime, kernel.dwHighDateTime}};
+    ULARGE_INTEGER u = {{user.dwLowDateTime, user.dwHighDateTime}};
+    return (double)(k.QuadPart + u.QuadPart) / 1e7;
+}
+
+// A storm of WM_TIMER from outside makes no tick come before it is due, and
+// none is lost: the tool refreshes at its period, and input posted to it
+// waits for at most one refresh, where every posted timer message ran a
+// refresh of its own and the queue grew without end.
+TEST_F(SlowTexts, StormOfTimerMessagesKeepsThePeriodAndInputPrompt)
+{
+    struct StormCase {
+        const char* name;
+        bool send;
+    };
+    static const StormCase stormCases[] = {
+        {"posted", false},
+        {"sent",   true },
+    };
+    constexpr DWORD stormMs = 5000;
+    HWND field              = tool.Control(IDC_WPARAM);
+    tool.SetField(IDC_WPARAM, "xxxxxxxxxx");
+    for (const StormCase& c : stormCases) {
+        SCOPED_TRACE(c.name);
+        TimerStorm storm   = {tool.Main(), c.send, 0, 0};
+        const LONG before  = slowReads;
+        const double cpu   = CpuSeconds(tool.Process());
+        const DWORD start  = GetTickCount();
+        HANDLE stormThread = CreateThread(nullptr, 0, StormTimers, &storm, 0, nullptr);
+        DWORD slowest      = 0;
+        for (int posts = 0; GetTickCount() - start < stormMs; ++posts) {
+            slowest = std::max(slowest, PostedInputWait(field, 1 + posts % 9));
+            drv::Pump(50);
+        }
+        const LONG ticks   = slowReads - before;
+        const DWORD length = GetTickCount() - start;
+        const double used  = (CpuSeconds(tool.Process()) - cpu) * 100000 / length;
+        storm.stop         = 1;
+        WaitForSingleObject(stormThread, 5000);
+        CloseHandle(stormThread);
+        printf("[ measured ] %s WM_TIMER storm: %ld messages in %lu ms, %ld refreshes, posted input "
+               "taken within %lu ms, the tool used %.0f %% of a core\n",
+               c.name, storm.messages, length, ticks, slowest, used);
+        EXPECT_LE(ticks, (LONG)(length / 250) + 2) << "ticks came before they were due";
+        EXPECT_GE(ticks, (LONG)(length / 1000)) << "the real ticks were lost";
+        EXPECT_LT(slowest, 1000u) << "posted input waited behind the timer messages";
+    }
     EXPECT_EQ(0, tool.Close());
 }
 

@@ -517,7 +517,8 @@ TEST_F(Sealed, ForgedPostsChangeNothingWhileAMenuOrMessageBoxIsOpen)
 
 // Sent from another process, these make the tool itself send messages of the
 // platform's to its own windows (the overlay's WM_CLOSE and WM_INITDIALOG,
-// the main window's WM_DESTROY): those still act.
+// the main window's WM_DESTROY): those still act. A tick from outside waits
+// for the timer.
 TEST_F(Sealed, CommandsTicksTrayAndCloseSentFromOutsideStillAct)
 {
     ASSERT_EQ(0, Send(tool.Main(), WM_COMMAND, ID_MAIN_HIDE));
@@ -528,9 +529,14 @@ TEST_F(Sealed, CommandsTicksTrayAndCloseSentFromOutsideStillAct)
     ASSERT_NE(nullptr, tool.Overlay()) << "no overlay came back";
     ASSERT_NO_FATAL_FAILURE(RestOn(away->hwnd, awayRect)); // the new overlay frames
 
+    // A tick sent before the timer is due changes nothing, and the one that
+    // is due still comes.
+    ASSERT_EQ(0, Send(tool.Main(), WM_COMMAND, ID_INTERVAL_1000));
     ASSERT_TRUE(Send(tool.StatusBar(), WM_SETTEXT, 0, (LPARAM) ""));
     Send(tool.Main(), WM_TIMER, TIMER_TRACK, 0);
-    EXPECT_NE("", tool.StatusText()) << "the tick sent did not run";
+    EXPECT_EQ("", tool.StatusText()) << "a tick sent before it was due ran";
+    EXPECT_TRUE(WaitFor([&] { return tool.StatusText() != ""; }, 3000))
+        << "the tick that was due did not come";
 
     Send(tool.Main(), WM_TRAY_CALLBACK, 0x8001, WM_RBUTTONUP);
     ASSERT_TRUE(WaitFor([&] { return ShownWindowOf(tool, "#32768") != nullptr; }, 5000))

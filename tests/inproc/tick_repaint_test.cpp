@@ -1,7 +1,7 @@
 // Inside the test process, with the real main window and its overlay: what a
-// tick redraws while the cursor rests on a fixture window and when it moves
-// to another (the overlay, the status bar and the list subclassed to count
-// their paints and writes; user32, gdi32 regions, comctl32 list view).
+// tick redraws while the cursor rests on a fixture window and when it moves to
+// another (paints and writes counted by subclassing), and when the timer brings
+// the next tick after a fast or slow refresh (user32, gdi32, comctl32).
 #include "in_process.h"
 
 #include "app/layout.h"
@@ -12,7 +12,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -191,6 +193,126 @@ TEST_F(TickRepaint, RestingCursorWritesNothingToTheListAndAChildIsOneRowMore)
     EXPECT_EQ(1, listWrites.deleted);
     EXPECT_EQ(0, listWrites.inserted + listWrites.other);
     EXPECT_TRUE(listWrites.written.empty());
+}
+
+} // namespace
+
+namespace {
+
+// --- the period of the ticks ---------------------------------------------------
+
+double NowMs()
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return (double)now.QuadPart * 1000.0 / (double)frequency.QuadPart;
+}
+
+// A window of this thread that answers WM_GETTEXT late, and when each read of
+// its text began and ended: the tool's refresh of it lasts as long.
+struct TextRead {
+    double begin, end;
+};
+DWORD answerMs;
+std::vector<TextRead> reads;
+
+LRESULT CALLBACK LateTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_GETTEXT) return DefWindowProcA(window, message, wParam, lParam);
+    TextRead read;
+    read.begin = NowMs();
+    Sleep(answerMs);
+    const LRESULT answer = DefWindowProcA(window, message, wParam, lParam);
+    read.end             = NowMs();
+    reads.push_back(read);
+    return answer;
+}
+
+// The tool's own loop, on the armed timer, until the window's text has been
+// read `count` times in all or ten seconds have passed.
+void TickUntilRead(size_t count)
+{
+    const double start = NowMs();
+    while (reads.size() < count && NowMs() - start < 10000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+class TickPeriod : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        StartInProcessMainWindow(&state);
+        late = CreateInProcessTarget("TolvaneLateText", LateTextProc);
+        SetWindowPos(late, HWND_TOPMOST, rightRect.left, rightRect.top,
+                     rightRect.right - rightRect.left, rightRect.bottom - rightRect.top,
+                     SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        PumpPending();
+        SetCursorPos(500, 375);
+    }
+
+    void TearDown() override { RemoveTrayIcon(); }
+
+    void Choose(int interval) const { SendMessageA(state.mainWindow, WM_COMMAND, interval, 0); }
+
+    HWND late = nullptr;
+};
+
+// From the end of one refresh to the start of the next: the interval, or
+// three times the refresh when that is longer than a third of the interval;
+// a new interval counts from when it is chosen. The window's read is all but
+// the whole refresh, which is a little longer.
+TEST_F(TickPeriod, NextTickComesAfterTheIntervalOrThreeTimesASlowRefresh)
+{
+    struct PeriodCase {
+        const char* name;
+        DWORD answerMs;
+        int interval; // chosen first
+        int changeTo; // chosen right after a refresh; 0: none
+    };
+    // clang-format off
+    static const PeriodCase cases[] = {
+        // name                                   answerMs  interval          changeTo
+        {"slow refresh at 0.25 s",                150,      ID_INTERVAL_250,  0               },
+        {"fast refresh at 0.25 s",                0,        ID_INTERVAL_250,  0               },
+        {"slow refresh, a third of 1 s or less",  150,      ID_INTERVAL_1000, 0               },
+        {"slow refresh, 1 s changed to 0.25 s",   150,      ID_INTERVAL_1000, ID_INTERVAL_250 },
+        {"fast refresh, 0.25 s changed to 1 s",   0,        ID_INTERVAL_250,  ID_INTERVAL_1000},
+    };
+    // clang-format on
+    ASSERT_EQ(late, WindowFromPoint({500, 375}));
+    for (const PeriodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerMs = c.answerMs;
+        reads.clear();
+        Choose(c.interval);
+        TickUntilRead(2);
+        ASSERT_EQ(2u, reads.size()) << "the ticks stopped";
+        double from = reads[1].end;
+        int chosen  = c.interval;
+        if (c.changeTo) {
+            Choose(c.changeTo);
+            from   = NowMs();
+            chosen = c.changeTo;
+        }
+        TickUntilRead(3);
+        ASSERT_EQ(3u, reads.size()) << "the ticks stopped";
+        const double intervalMs = chosen == ID_INTERVAL_250 ? 250 : 1000;
+        const double spacedMs   = 3.0 * (reads[1].end - reads[1].begin);
+        const double expected   = spacedMs > intervalMs ? spacedMs : intervalMs;
+        const double gap        = reads[2].begin - from;
+        printf("[ measured ] %s: refresh read %.0f ms, next tick after %.0f ms\n", c.name,
+               reads[1].end - reads[1].begin, gap);
+        EXPECT_GE(gap, expected - 15);
+        EXPECT_LE(gap, expected + 150);
+    }
+    KillTimer(state.mainWindow, TIMER_TRACK);
 }
 
 } // namespace

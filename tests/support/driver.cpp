@@ -407,6 +407,42 @@ void PressChord(WORD modifier, WORD vk)
     Pump(30);
 }
 
+// Wine starts a program of the X desktop as it starts its own; xdotool acts
+// on the display the tests run on and ends at once.
+static void RunXdotool(const std::string& arguments)
+{
+    std::string command         = "/usr/bin/xdotool " + arguments;
+    STARTUPINFOA startup        = {};
+    startup.cb                  = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return;
+    WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+static const char* XKeyName(WORD vk) { return vk == VK_SHIFT ? "shift" : "ctrl"; }
+
+HeldKey::HeldKey(WORD vk) : vk_(vk)
+{
+    RunXdotool(std::string("keydown ") + XKeyName(vk_));
+    WaitFor([&] { return Down(); }, 2000);
+}
+
+HeldKey::~HeldKey() { Release(); }
+
+bool HeldKey::Down() const { return GetAsyncKeyState(vk_) < 0; }
+
+void HeldKey::Release()
+{
+    if (!held_) return;
+    held_ = false;
+    RunXdotool(std::string("keyup ") + XKeyName(vk_));
+    WaitFor([&] { return !Down(); }, 2000);
+}
+
 struct FoundBox {
     DWORD pid;
     HWND box;

@@ -101,6 +101,25 @@ void RightClick(int x, int y);
 void PressKey(WORD vk);
 // A key pressed and released while a modifier is held: PressChord(VK_CONTROL, 'C').
 void PressChord(WORD modifier, WORD vk);
+
+// Ctrl or Shift held down at the X server (XTEST, by xdotool), as a user's
+// physical key is: Wine lets go of one that SendInput holds as soon as the
+// pointer moves onto a window whose thread takes messages. Up again when this
+// goes.
+class HeldKey {
+public:
+    explicit HeldKey(WORD vk); // VK_CONTROL or VK_SHIFT; waits until it is down
+    ~HeldKey();
+    HeldKey(const HeldKey&)            = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+
+    bool Down() const; // as the system sees it now
+    void Release();    // and waits until it is up
+
+private:
+    WORD vk_;
+    bool held_ = true;
+};
 POINT CentreOf(HWND window);
 POINT Centre(const RECT& r);
 
