@@ -4,10 +4,11 @@
 # prefix): inspecting Wine's notepad, a pick in progress over it (the ring at
 # the pick point), the context menu open with the pick's result shown, and
 # notepad's text read by WM_GETTEXT into the result field; then the picture at
-# 144 DPI (tools/screenshot-dpi.sh) and the one on an English system
-# (tools/screenshot-locale.sh). Writes inspect.png, pick.png, menu.png,
-# gettext.png, screenshot-144dpi.png and screenshot-en_US.png into the folder
-# given (default docs/).
+# 144 DPI (tools/screenshot-dpi.sh), the one on an English system
+# (tools/screenshot-locale.sh) and the one on two monitors
+# (tools/screenshot-monitors.sh). Writes inspect.png, pick.png, menu.png,
+# gettext.png, screenshot-144dpi.png, screenshot-en_US.png and
+# screenshot-monitors.png into the folder given (default docs/).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
 source "$ROOT/tools/desktop.sh"
@@ -73,3 +74,4 @@ shoot gettext.png
 
 bash "$ROOT/tools/screenshot-dpi.sh" "$OUT"
 bash "$ROOT/tools/screenshot-locale.sh" "$OUT"
+bash "$ROOT/tools/screenshot-monitors.sh" "$OUT"

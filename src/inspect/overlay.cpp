@@ -59,7 +59,10 @@ bool IsOverlayPane(HWND window) { return PaneOf(window) != nullptr; }
 
 // Sizes at 96 DPI; the frame, the ring and their lines grow with the DPI of
 // the monitor they are on.
-static int LineWidth(int dpi) { return MulDiv(app->borderChoice == ID_BORDER_1 ? 1 : 2, dpi, BASE_DPI); }
+static int LineWidth(int dpi)
+{
+    return MulDiv(app->borderChoice == ID_BORDER_1 ? 1 : 2, dpi, BASE_DPI);
+}
 static int RingSize(int dpi) { return MulDiv(RING_SIZE, dpi, BASE_DPI); }
 static bool RingShown() { return app->pickMode != ID_MODE_FOLLOW; }
 
@@ -73,8 +76,8 @@ static int DpiNearest(const RECT& r)
         const RECT& m     = panes[i].monitor.area;
         const LONG width  = std::min(r.right, m.right) - std::max(r.left, m.left);
         const LONG height = std::min(r.bottom, m.bottom) - std::max(r.top, m.top);
-        const LONG score  = width > 0 && height > 0 ? width * height
-                                                    : std::min(width, 0L) + std::min(height, 0L);
+        const LONG score =
+            width > 0 && height > 0 ? width * height : std::min(width, 0L) + std::min(height, 0L);
         if (score > best) {
             best = score;
             dpi  = panes[i].monitor.dpi;
@@ -133,8 +136,8 @@ static HRGN PaneShape(const OverlayPane& pane)
     }
     if (RingShown()) {
         const int dpi = RingDpi();
-        HRGN ring = RingRegion({app->point.x - m.left, app->point.y - m.top}, RingSize(dpi),
-                               LineWidth(dpi));
+        HRGN ring     = RingRegion({app->point.x - m.left, app->point.y - m.top}, RingSize(dpi),
+                                   LineWidth(dpi));
         CombineRgn(drawn, drawn, ring, RGN_OR);
         DeleteObject(ring);
     }
@@ -300,8 +303,10 @@ static void FollowMonitors()
     paneCount         = count;
     for (size_t i = 0; i < count; ++i) {
         panes[i].monitor = monitors[i];
-        if (i < open) CoverMonitor(panes[i]);
-        else OpenPane(i);
+        if (i < open)
+            CoverMonitor(panes[i]);
+        else
+            OpenPane(i);
     }
 }
 

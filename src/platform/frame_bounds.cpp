@@ -16,9 +16,9 @@ bool DwmFrameBounds(HWND window, RECT* bounds)
     static bool loaded;
     static GetWindowAttributeFn getWindowAttribute;
     if (!loaded) {
-        getWindowAttribute = ProcIn<GetWindowAttributeFn>(LoadSystemModule("dwmapi.dll"),
-                                                            "DwmGetWindowAttribute");
-        loaded             = true;
+        getWindowAttribute =
+            ProcIn<GetWindowAttributeFn>(LoadSystemModule("dwmapi.dll"), "DwmGetWindowAttribute");
+        loaded = true;
     }
     // Without composition (or for a window it does not compose) the call fails.
     return getWindowAttribute && SUCCEEDED(getWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS,

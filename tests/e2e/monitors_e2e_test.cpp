@@ -22,8 +22,10 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data)
     info.cbSize      = sizeof info;
     GetMonitorInfoA(monitor, &info);
     std::vector<RECT>* monitors = (std::vector<RECT>*)data;
-    if (info.dwFlags & MONITORINFOF_PRIMARY) monitors->insert(monitors->begin(), info.rcMonitor);
-    else monitors->push_back(info.rcMonitor);
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        monitors->insert(monitors->begin(), info.rcMonitor);
+    else
+        monitors->push_back(info.rcMonitor);
     return TRUE;
 }
 
@@ -43,7 +45,10 @@ RECT RectOf(HWND window)
 }
 
 // Below the tool's main window on the primary, which starts at its origin.
-RECT PlaceOn(const RECT& monitor) { return {monitor.left + 100, monitor.top + 260, monitor.left + 400, monitor.top + 460}; }
+RECT PlaceOn(const RECT& monitor)
+{
+    return {monitor.left + 100, monitor.top + 260, monitor.left + 400, monitor.top + 460};
+}
 
 // A window that lies across the edge the monitor shares with the primary,
 // half on each.
@@ -82,7 +87,7 @@ bool RingAround(POINT c)
 }
 
 class EveryMonitor : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         monitors = Monitors();
@@ -102,8 +107,9 @@ protected:
     // places a window created across a monitor's edge onto one monitor.
     RecordingWindow* Window(const char* title, const RECT& place)
     {
-        RecordingWindow* window = fixtures.CreateRecording(title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, place.left, place.top,
-                                                           place.right - place.left, place.bottom - place.top);
+        RecordingWindow* window =
+            fixtures.CreateRecording(title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, place.left, place.top,
+                                     place.right - place.left, place.bottom - place.top);
         EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window->hwnd) != FALSE; }, 3000));
         Pump(200);
         MoveTo(window, place);
@@ -116,7 +122,8 @@ protected:
             SetWindowPos(window->hwnd, nullptr, place.left, place.top, place.right - place.left,
                          place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
         });
-        EXPECT_TRUE(WaitFor([&] { return RectText(RectOf(window->hwnd)) == RectText(place); }, 3000))
+        EXPECT_TRUE(
+            WaitFor([&] { return RectText(RectOf(window->hwnd)) == RectText(place); }, 3000))
             << "placed at " << RectText(RectOf(window->hwnd)) << ", not " << RectText(place);
     }
 
@@ -179,9 +186,9 @@ TEST_F(EveryMonitor, FrameOnAWindowOfEachMonitorIsExactAndLetsClicksThrough)
         bool reaches;
     };
     static const Click clicks[] = {
-        {"on the outer line",         false, 0,   false},
-        {"on the client's left edge", true,  0,   true },
-        {"on the body",               true,  100, true },
+        {"on the outer line", false, 0, false},
+        {"on the client's left edge", true, 0, true},
+        {"on the body", true, 100, true},
     };
     for (size_t i = 0; i < monitors.size(); ++i) {
         RecordingWindow* window = Window("On a monitor", PlaceOn(monitors[i]));
@@ -189,15 +196,19 @@ TEST_F(EveryMonitor, FrameOnAWindowOfEachMonitorIsExactAndLetsClicksThrough)
         POINT client            = {0, 0};
         ClientToScreen(window->hwnd, &client);
         for (const Width& width : widths) {
-            SCOPED_TRACE("monitor " + RectText(monitors[i]) + ", " + std::to_string(width.pixels) + " px");
+            SCOPED_TRACE("monitor " + RectText(monitors[i]) + ", " + std::to_string(width.pixels) +
+                         " px");
             tool.Command(width.command);
             Hover(window->hwnd);
             ExpectFrame(frame, width.pixels);
             for (const Click& click : clicks) {
                 SCOPED_TRACE(click.name);
                 window->Clear();
-                LeftClick((click.fromClient ? client.x : frame.left) + click.dx, CentreOf(window->hwnd).y);
-                const bool reached = WaitFor([&] { return window->Got(WM_LBUTTONUP) || window->Got(WM_NCLBUTTONUP); }, click.reaches ? 2000 : 300);
+                LeftClick((click.fromClient ? client.x : frame.left) + click.dx,
+                          CentreOf(window->hwnd).y);
+                const bool reached = WaitFor(
+                    [&] { return window->Got(WM_LBUTTONUP) || window->Got(WM_NCLBUTTONUP); },
+                    click.reaches ? 2000 : 300);
                 EXPECT_EQ(click.reaches, reached);
                 Hover(window->hwnd);
             }
@@ -246,7 +257,8 @@ TEST_F(EveryMonitor, RingOnAFixedPointOfEachMonitor)
         EXPECT_TRUE(WaitFor([&] { return RingAround(fixed); }, 3000)) << "no ring";
         EXPECT_EQ(window->hwnd, WindowFromPoint(fixed)) << "the ring's centre is covered";
         tool.Command(ID_MODE_FOLLOW);
-        EXPECT_TRUE(WaitFor([&] { return !RedWithin(ScreenShot(), fixed, 6); }, 3000)) << "the ring stayed";
+        EXPECT_TRUE(WaitFor([&] { return !RedWithin(ScreenShot(), fixed, 6); }, 3000))
+            << "the ring stayed";
         fixtures.Destroy(window->hwnd);
     }
 }
@@ -265,7 +277,8 @@ TEST_F(EveryMonitor, PickReleasedOnAnotherMonitorDeliversThere)
         MoveCursor(inList.x, inList.y);
         LeftDown();
         LeftUp();
-        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000)) << "no pick armed";
+        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
+            << "no pick armed";
         window->Clear();
         const POINT at = CentreOf(window->hwnd);
         MoveCursor(at.x, at.y);
@@ -290,8 +303,14 @@ TEST_F(EveryMonitor, MainWindowOnAnotherMonitorStillInspectsAndFrames)
     for (size_t i = 1; i < monitors.size(); ++i) {
         SCOPED_TRACE("main window on " + RectText(monitors[i]));
         const RECT& m = monitors[i];
-        SetWindowPos(tool.Main(), nullptr, m.left + 20, m.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        EXPECT_TRUE(WaitFor([&] { return MonitorFromWindow(tool.Main(), MONITOR_DEFAULTTONULL) == MonitorFromRect(&m, MONITOR_DEFAULTTONULL); }, 3000));
+        SetWindowPos(tool.Main(), nullptr, m.left + 20, m.top + 20, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return MonitorFromWindow(tool.Main(), MONITOR_DEFAULTTONULL) ==
+                       MonitorFromRect(&m, MONITOR_DEFAULTTONULL);
+            },
+            3000));
         for (const RECT& on : {monitors[i], monitors[0]}) {
             SCOPED_TRACE("target on " + RectText(on));
             RecordingWindow* window = Window("Inspected", PlaceOn(on));
