@@ -184,6 +184,19 @@ start_desktop() {
   return 1
 }
 
+# The X id of a visible window of a program (its X class, e.g. notepad.exe),
+# once it is mapped; fails after 15 s.
+wait_window() {
+  local id i
+  for i in $(seq 150); do
+    id="$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | tail -1)" || true
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "$(basename "$0"): no $1 window" >&2
+  return 1
+}
+
 # For the scripts that run programs by hand (pictures, benchmark): this shell
 # moves onto a desktop of its own, with a persistent wineserver, and ends it
 # when it exits.

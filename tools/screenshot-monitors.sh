@@ -13,17 +13,6 @@ OUT="$(mkdir -p "${1:-$ROOT/docs}" && cd "${1:-$ROOT/docs}" && pwd)"
 
 enter_desktop monitors2
 
-wait_window() {
-  local id i
-  for i in $(seq 150); do
-    id="$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | tail -1)" || true
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  echo "screenshot-monitors: no $1 window" >&2
-  return 1
-}
-
 wine notepad </dev/null >/dev/null 2>&1 &
 notepad="$(wait_window notepad.exe)"
 xdotool windowmove "$notepad" 1300 240 windowsize "$notepad" 420 320

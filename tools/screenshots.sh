@@ -16,17 +16,6 @@ OUT="$(mkdir -p "${1:-$ROOT/docs}" && cd "${1:-$ROOT/docs}" && pwd)"
 
 enter_desktop
 
-# The window of a program, once it is mapped (xdotool prints its X id).
-wait_window() {
-  local id i
-  for i in $(seq 150); do
-    id="$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | tail -1)" || true
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  echo "screenshots: no $1 window" >&2
-  return 1
-}
 shoot() { /usr/bin/python3 "$ROOT/tools/shoot.py" "$OUT/$1"; echo "$OUT/$1"; }
 
 wine notepad </dev/null >/dev/null 2>&1 &

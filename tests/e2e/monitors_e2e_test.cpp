@@ -64,28 +64,6 @@ RECT Across(const RECT& primary, const RECT& m)
     return {x, y - 100, x + 300, y + 100};
 }
 
-bool RedWithin(const ScreenShot& shot, POINT c, int radius)
-{
-    for (int y = c.y - radius; y <= c.y + radius; ++y)
-        for (int x = c.x - radius; x <= c.x + radius; ++x)
-            if (shot.IsRed(x, y)) return true;
-    return false;
-}
-
-// The ring around c: red 3 to 5 pixels from it along both axes, none within
-// one pixel of it.
-bool RingAround(POINT c)
-{
-    ScreenShot shot;
-    static const POINT rays[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (const POINT& ray : rays) {
-        bool red = false;
-        for (int r = 3; r <= 5 && !red; ++r) red = shot.IsRed(c.x + ray.x * r, c.y + ray.y * r);
-        if (!red) return false;
-    }
-    return !RedWithin(shot, c, 1);
-}
-
 class EveryMonitor : public testing::Test {
   protected:
     void SetUp() override
@@ -154,20 +132,40 @@ class EveryMonitor : public testing::Test {
         }
     }
 
+    // The monitors the overlay's panes cover, sorted, against the desktop's.
+    void ExpectPanesOnEveryMonitor() const
+    {
+        std::vector<std::string> covered, expected;
+        for (HWND pane : tool.Overlays()) covered.push_back(RectText(RectOf(pane)));
+        for (const RECT& m : monitors) expected.push_back(RectText(m));
+        std::sort(covered.begin(), covered.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, covered);
+        EXPECT_EQ(RectText(monitors[0]), RectText(RectOf(tool.Overlay())));
+    }
+
     std::vector<RECT> monitors;
     FixtureThread fixtures;
     Tolvane tool;
 };
 
-TEST_F(EveryMonitor, OnePaneCoversEachMonitorExactly)
+TEST_F(EveryMonitor, OnePaneCoversEachMonitorExactly) { ExpectPanesOnEveryMonitor(); }
+
+// Every pane takes WM_CLOSE from the tool only; hiding the main window closes
+// them all and showing it opens one on each monitor again.
+TEST_F(EveryMonitor, PanesCloseAndOpenTogetherAndOnlyAsTheToolSays)
 {
-    std::vector<std::string> covered, expected;
-    for (HWND pane : tool.Overlays()) covered.push_back(RectText(RectOf(pane)));
-    for (const RECT& m : monitors) expected.push_back(RectText(m));
-    std::sort(covered.begin(), covered.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(expected, covered);
-    EXPECT_EQ(RectText(monitors[0]), RectText(RectOf(tool.Overlay())));
+    for (HWND pane : tool.Overlays()) {
+        PostMessageA(pane, WM_CLOSE, 0, 0);
+        Send(pane, WM_CLOSE);
+    }
+    ASSERT_TRUE(tool.Sync());
+    ExpectPanesOnEveryMonitor();
+    tool.Command(ID_MAIN_HIDE);
+    EXPECT_TRUE(WaitFor([&] { return tool.Overlays().empty(); }, 5000)) << "a pane stayed";
+    tool.Command(ID_MAIN_SHOW);
+    EXPECT_TRUE(WaitFor([&] { return tool.Overlays().size() == monitors.size(); }, 5000));
+    ExpectPanesOnEveryMonitor();
 }
 
 // On each monitor at both widths, the frame is exact and clicks off its red
@@ -254,7 +252,7 @@ TEST_F(EveryMonitor, RingOnAFixedPointOfEachMonitor)
         const POINT fixed       = CentreOf(window->hwnd);
         Hover(window->hwnd);
         tool.Command(ID_MODE_FIXED);
-        EXPECT_TRUE(WaitFor([&] { return RingAround(fixed); }, 3000)) << "no ring";
+        EXPECT_TRUE(WaitFor([&] { return RingAt(fixed); }, 3000)) << "no ring";
         EXPECT_EQ(window->hwnd, WindowFromPoint(fixed)) << "the ring's centre is covered";
         tool.Command(ID_MODE_FOLLOW);
         EXPECT_TRUE(WaitFor([&] { return !RedWithin(ScreenShot(), fixed, 6); }, 3000))
@@ -273,16 +271,11 @@ TEST_F(EveryMonitor, PickReleasedOnAnotherMonitorDeliversThere)
     for (size_t i = 1; i < monitors.size(); ++i) {
         SCOPED_TRACE("monitor " + RectText(monitors[i]));
         RecordingWindow* window = Window("Pick Target", PlaceOn(monitors[i]));
-        const POINT inList      = CentreOf(tool.List());
-        MoveCursor(inList.x, inList.y);
-        LeftDown();
-        LeftUp();
-        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
-            << "no pick armed";
+        ASSERT_TRUE(ArmPick(tool)) << "no pick armed";
         window->Clear();
         const POINT at = CentreOf(window->hwnd);
         MoveCursor(at.x, at.y);
-        EXPECT_TRUE(WaitFor([&] { return RingAround(at); }, 3000)) << "no ring at the pick point";
+        EXPECT_TRUE(WaitFor([&] { return RingAt(at); }, 3000)) << "no ring at the pick point";
         LeftDown();
         LeftUp();
         EXPECT_TRUE(WaitFor([&] { return window->Got(WM_APP); }, 3000)) << "nothing delivered";

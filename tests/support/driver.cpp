@@ -684,6 +684,35 @@ COLORREF ScreenShot::At(int x, int y) const
 
 bool ScreenShot::IsRed(int x, int y) const { return At(x, y) == RGB(255, 0, 0); }
 
+bool RedWithin(const ScreenShot& shot, POINT c, int radius)
+{
+    for (int y = c.y - radius; y <= c.y + radius; ++y)
+        for (int x = c.x - radius; x <= c.x + radius; ++x)
+            if (shot.IsRed(x, y)) return true;
+    return false;
+}
+
+bool RingAt(POINT c)
+{
+    ScreenShot shot;
+    static const POINT rays[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const POINT& ray : rays) {
+        bool red = false;
+        for (int r = 3; r <= 5 && !red; ++r) red = shot.IsRed(c.x + ray.x * r, c.y + ray.y * r);
+        if (!red) return false;
+    }
+    return !RedWithin(shot, c, 1);
+}
+
+bool ArmPick(const Tolvane& tool)
+{
+    const POINT list = CentreOf(tool.List());
+    MoveCursor(list.x, list.y);
+    LeftDown();
+    LeftUp();
+    return WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000);
+}
+
 static bool OnFrame(const RECT& r, int width, int x, int y)
 {
     if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;

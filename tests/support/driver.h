@@ -200,6 +200,16 @@ private:
     std::vector<DWORD> pixels_;
 };
 
+// Whether any pixel within `radius` of c, along both axes, is red.
+bool RedWithin(const ScreenShot& shot, POINT c, int radius);
+// The pick ring around c on the screen now: red 3 to 5 pixels from it along
+// both axes, none within one pixel of it.
+bool RingAt(POINT c);
+
+// A real click in the tool's list arms a pick; true once the main window holds
+// the capture.
+bool ArmPick(const Tolvane& tool);
+
 // Every pixel of the virtual screen against one frame (or none) of the given line
 // width: red exactly on its outline. Names the first mismatches; empty when
 // the screen is as expected.
