@@ -297,7 +297,8 @@ static void ClosePane(OverlayPane& pane)
 static void FollowMonitors()
 {
     ws::Monitor monitors[std::size(panes)];
-    const size_t count = std::max<size_t>(1, ws::monitorSource(monitors, std::size(monitors)));
+    const size_t count = ws::monitorSource(monitors, std::size(monitors));
+    if (count == 0) return;
     for (size_t i = count; i < paneCount; ++i) ClosePane(panes[i]);
     const size_t open = std::min(count, paneCount);
     paneCount         = count;
