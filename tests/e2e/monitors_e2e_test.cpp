@@ -119,6 +119,16 @@ class EveryMonitor : public testing::Test {
     }
     void Hover(HWND window) const { Hover(window, CentreOf(window)); }
 
+    // The status bar names the cursor's position, signed.
+    void ExpectStatusAt(POINT at) const
+    {
+        const std::string expected =
+            "CursorPos X=" + std::to_string(at.x) + ",Y=" + std::to_string(at.y) + " ";
+        std::string seen;
+        WaitFor([&] { return (seen = tool.StatusText()).rfind(expected, 0) == 0; }, 2000);
+        EXPECT_EQ(0u, seen.rfind(expected, 0)) << seen;
+    }
+
     // Exactly the frame on the whole virtual screen, and still so a little later.
     void ExpectFrame(const RECT& frame, int width) const
     {
@@ -198,6 +208,7 @@ TEST_F(EveryMonitor, FrameOnAWindowOfEachMonitorIsExactAndLetsClicksThrough)
                          " px");
             tool.Command(width.command);
             Hover(window->hwnd);
+            ExpectStatusAt(CentreOf(window->hwnd));
             ExpectFrame(frame, width.pixels);
             for (const Click& click : clicks) {
                 SCOPED_TRACE(click.name);
