@@ -2,11 +2,13 @@
 # Installs what is missing, builds everything and runs the benchmarks under
 # Wine on a desktop of its own (tools/desktop.sh); prints their tables:
 #  - the tick benchmark (tests/bench/tick_bench.cpp); extra arguments go to it;
+#  - the overlay benchmark (tests/bench/overlay_bench.cpp): its memory and
+#    paint time on one monitor and on two (the desktop kind monitors2);
 #  - the CPU table: the real Tolvane.exe left open on fixture windows, CPU time
 #    from /proc/PID/stat, of this tree's exe and, in the same run, of the exe
 #    built from TOLVANE_BASELINE (default: the main of before the tool stopped
 #    repainting what did not change), built once into build/baseline-COMMIT.
-# TOLVANE_BENCH=tick or TOLVANE_BENCH=cpu runs only one of them;
+# TOLVANE_BENCH=tick, overlay or cpu runs only one of them;
 # TOLVANE_CPU_SECONDS (default 10) is the length of each CPU measurement.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
@@ -20,12 +22,28 @@ status=0
 
 # Output goes through files: Wine's helper processes inherit the program's
 # descriptors and would hold a pipe open until the server stops.
-if [ "$BENCH" != cpu ]; then
+if [ "$BENCH" = all ] || [ "$BENCH" = tick ]; then
   out="$DESKTOP_DIR/bench.out"
   wine "$BUILD/tick_bench.exe" "$@" >"$out" 2>&1 </dev/null || status=$?
   cat "$out"
 fi
 if [ "$BENCH" = tick ]; then exit $status; fi
+
+# The overlay on this desktop's one monitor, then on a desktop of two.
+if [ "$BENCH" = all ] || [ "$BENCH" = overlay ]; then
+  echo
+  out="$DESKTOP_DIR/overlay.out"
+  wine "$BUILD/overlay_bench.exe" "$(head -1 "$DESKTOP_DIR/pids")" >"$out" 2>&1 </dev/null ||
+    status=$?
+  cat "$out"
+  (
+    enter_desktop monitors2
+    wine "$BUILD/overlay_bench.exe" "$(head -1 "$DESKTOP_DIR/pids")" \
+      >"$DESKTOP_DIR/overlay.out" 2>&1 </dev/null
+    cat "$DESKTOP_DIR/overlay.out"
+  ) || status=$?
+fi
+if [ "$BENCH" = overlay ]; then exit $status; fi
 
 # The exe of the baseline commit, built without its tests; fails when the
 # commit is not in this clone.

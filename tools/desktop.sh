@@ -5,6 +5,44 @@
 # never a program name. Needs BUILD and ROOT; wine-env.sh sets the rest.
 
 SCREEN_GEOMETRY="${TOLVANE_SCREEN:-1024x768x24}"
+
+# The desktops of several monitors (kinds monitors2, monitors3; both managed):
+# one X screen, the bounding box of them all, split into RandR monitors. The
+# screen's size, then each monitor as X geometry (pixels/millimetres) in X's
+# coordinates; the first is the primary, which Wine puts at (0,0), so that a
+# monitor left of or above it has negative coordinates.
+monitor_layout() {
+  case "$1" in
+    # Side by side: (0,0)-(1024,768) and (1024,0)-(2048,768).
+    monitors2) echo "2048x768x24 1024/271x768/203+0+0 1024/271x768/203+1024+0" ;;
+    # Around the primary and smaller: (0,-600)-(800,0) above, (-800,0)-(0,600) left.
+    monitors3) echo "1824x1368x24 1024/271x768/203+800+600 800/212x600/159+800+0 800/212x600/159+0+600" ;;
+    *) return 1 ;;
+  esac
+}
+
+# Wine reads the monitors once, when the prefix's first process starts, and
+# through XRandR, which knows only the one screen, where the 64-bit library is
+# there: the choice of Xinerama and of the primary goes into the prefix before.
+choose_monitors() {
+  cat >>"$1/user.reg" <<'REG'
+
+[Software\\Wine\\X11 Driver] 1767225600
+"PrimaryMonitor"="0"
+"UseXRandR"="N"
+REG
+}
+
+# Splits the display's screen into the kind's monitors, before the window
+# manager starts: it places windows by the monitors it finds then.
+split_screen() {
+  local display="$1" layout="$2" geometry output=screen index=0
+  for geometry in ${layout#* }; do
+    DISPLAY="$display" xrandr --setmonitor "M$index" "$geometry" "$output" >/dev/null || return 1
+    output=none
+    index=$((index + 1))
+  done
+}
 # One template per locale, made under it: a case's prefix is then the one Wine
 # makes for a system of that language (regional settings, the fonts of its
 # code page), not a Japanese one changed on its first use.
@@ -48,13 +86,14 @@ ensure_template_prefix() {
 # client connecting meanwhile (the window manager) is refused.
 # Writes the display name to DIR/display and the PIDs to DIR/pids.
 start_display() {
-  local dir="$1" kind="${2:-managed}" number attempt i pid
+  local dir="$1" kind="${2:-managed}" number attempt i pid layout geometry="$SCREEN_GEOMETRY"
+  if layout="$(monitor_layout "$kind")"; then geometry="${layout%% *}"; fi
   : >"$dir/pids"
   for attempt in $(seq 20); do
     number=$((1000 + RANDOM % 30000))
     if [ -e "/tmp/.X$number-lock" ]; then continue; fi
     : >"$dir/displayfd"
-    Xvfb ":$number" -displayfd 3 -screen 0 "$SCREEN_GEOMETRY" -nolisten tcp -noreset \
+    Xvfb ":$number" -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset \
       3>"$dir/displayfd" </dev/null >"$dir/xvfb.log" 2>&1 &
     pid=$!
     for i in $(seq 200); do
@@ -77,6 +116,7 @@ start_display() {
     if DISPLAY="$display" xprop -root _NET_WM_NAME >/dev/null 2>&1; then break; fi
     sleep 0.05
   done
+  if [ -n "$layout" ]; then split_screen "$display" "$layout" || return 1; fi
   if [ "$kind" = bare ]; then return 0; fi
 
   DISPLAY="$display" openbox --sm-disable \
@@ -136,10 +176,24 @@ kill_by_prefix() {
 start_desktop() {
   local dir="$1" kind="${2:-managed}" attempt pid
   cp -a "$TEMPLATE_PREFIX" "$dir/prefix"
+  if monitor_layout "$kind" >/dev/null; then choose_monitors "$dir/prefix"; fi
   for attempt in 1 2 3; do
     if start_display "$dir" "$kind"; then return 0; fi
     for pid in $(cat "$dir/pids"); do kill -9 "$pid" 2>/dev/null || true; done
   done
+  return 1
+}
+
+# The X id of a visible window of a program (its X class, e.g. notepad.exe),
+# once it is mapped; fails after 15 s.
+wait_window() {
+  local id i
+  for i in $(seq 150); do
+    id="$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | tail -1)" || true
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "$(basename "$0"): no $1 window" >&2
   return 1
 }
 

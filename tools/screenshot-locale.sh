@@ -17,17 +17,6 @@ PICTURE="$OUT/screenshot-${TOLVANE_LANG%%.*}.png"
 
 enter_desktop
 
-wait_window() {
-  local id i
-  for i in $(seq 150); do
-    id="$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | tail -1)" || true
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  echo "screenshot-locale: no $1 window" >&2
-  return 1
-}
-
 wine notepad </dev/null >/dev/null 2>&1 &
 notepad="$(wait_window notepad.exe)"
 xdotool windowmove "$notepad" 660 240 windowsize "$notepad" 340 300

@@ -4,10 +4,11 @@
 # prefix): inspecting Wine's notepad, a pick in progress over it (the ring at
 # the pick point), the context menu open with the pick's result shown, and
 # notepad's text read by WM_GETTEXT into the result field; then the picture at
-# 144 DPI (tools/screenshot-dpi.sh) and the one on an English system
-# (tools/screenshot-locale.sh). Writes inspect.png, pick.png, menu.png,
-# gettext.png, screenshot-144dpi.png and screenshot-en_US.png into the folder
-# given (default docs/).
+# 144 DPI (tools/screenshot-dpi.sh), the one on an English system
+# (tools/screenshot-locale.sh) and the one on two monitors
+# (tools/screenshot-monitors.sh). Writes inspect.png, pick.png, menu.png,
+# gettext.png, screenshot-144dpi.png, screenshot-en_US.png and
+# screenshot-monitors.png into the folder given (default docs/).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prepare.sh"
 source "$ROOT/tools/desktop.sh"
@@ -15,17 +16,6 @@ OUT="$(mkdir -p "${1:-$ROOT/docs}" && cd "${1:-$ROOT/docs}" && pwd)"
 
 enter_desktop
 
-# The window of a program, once it is mapped (xdotool prints its X id).
-wait_window() {
-  local id i
-  for i in $(seq 150); do
-    id="$(xdotool search --onlyvisible --classname "$1" 2>/dev/null | tail -1)" || true
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  echo "screenshots: no $1 window" >&2
-  return 1
-}
 shoot() { /usr/bin/python3 "$ROOT/tools/shoot.py" "$OUT/$1"; echo "$OUT/$1"; }
 
 wine notepad </dev/null >/dev/null 2>&1 &
@@ -73,3 +63,4 @@ shoot gettext.png
 
 bash "$ROOT/tools/screenshot-dpi.sh" "$OUT"
 bash "$ROOT/tools/screenshot-locale.sh" "$OUT"
+bash "$ROOT/tools/screenshot-monitors.sh" "$OUT"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tolvane on Debian needs: the MinGW-w64
 # cross compiler, CMake, Wine (32-bit), a virtual X display with a window
-# manager, the Japanese, English and Korean locales, the Japanese font, Python
-# and clang for the checks.
+# manager and several monitors on it (xrandr splits the screen, 32-bit Wine
+# reads the parts through Xinerama), the Japanese, English and Korean locales,
+# the Japanese font, Python and clang for the checks.
 # Idempotent: does nothing when everything is present.
 set -euo pipefail
 
@@ -10,7 +11,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-tools cmake make wine wine32:i386 wine64
-          xvfb xauth x11-utils xdotool openbox python3-xlib imagemagick fonts-ipafont-gothic
+          xvfb xauth x11-utils x11-xserver-utils libxinerama1:i386 xdotool openbox python3-xlib imagemagick fonts-ipafont-gothic
           locales googletest python3 clang)
 
 missing=()

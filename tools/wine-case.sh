@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one Windows test program, for one CTest case, on a desktop of its own:
 # its own X display with a window manager (TOLVANE_DESKTOP: managed, the
-# default; tray, with a system tray; bare, none), its own copy of the template
+# default; tray, with a system tray; bare, none; monitors2 and monitors3, managed
+# with two and three monitors, tools/desktop.sh), its own copy of the template
 # Wine prefix of its locale (TOLVANE_LANG, Japanese by default) and so its own
 # wineserver. Cases can then run in parallel without seeing each other's
 # cursor, focus or windows. When the case ends, by itself or because CTest

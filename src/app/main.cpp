@@ -3,6 +3,7 @@
 #include "app/dpi.h"
 #include "app/main_window.h"
 #include "app/message_source.h"
+#include "inspect/overlay.h"
 
 #include <commctrl.h>
 #include <cstring>
@@ -28,8 +29,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
-    ShowWindow(state.overlayWindow, SW_SHOWNORMAL);
-    UpdateWindow(state.overlayWindow);
+    ShowOverlay();
 
     // Translated for the main window whichever of its controls has the focus.
     HACCEL shortcuts = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));

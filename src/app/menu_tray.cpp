@@ -245,7 +245,7 @@ static void HideToTray()
 {
     DisarmTrackTimer();
     app->mainVisibility = ID_MAIN_HIDE;
-    if (app->overlayWindow) SendMessageA(app->overlayWindow, WM_CLOSE, 0, 0);
+    if (app->overlayWindow) CloseOverlay();
     HideMainOnly();
     ArmTrackTimer();
 }
@@ -258,8 +258,7 @@ static void ShowFromTray()
     UpdateWindow(app->mainWindow);
     if (!app->overlayWindow) {
         app->overlayWindow = CreateOverlay(app, app->mainWindow);
-        ShowWindow(app->overlayWindow, SW_SHOWNORMAL);
-        UpdateWindow(app->overlayWindow);
+        ShowOverlay();
     }
     SetForegroundWindow(app->mainWindow);
     ArmTrackTimer();

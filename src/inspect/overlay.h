@@ -1,9 +1,11 @@
-// The highlight overlay: a transparent topmost layer over the primary screen
-// that frames AppState.targetRect and rings AppState.point in fixed mode.
+// The highlight overlay: a transparent topmost layer over every monitor, one
+// pane per monitor, that frames AppState.targetRect and rings AppState.point
+// in fixed mode. AppState.overlayWindow is the primary monitor's pane.
 #pragma once
 
 #include "app/app_state.h"
 
+// What a pane drew last, in screen coordinates.
 struct OverlayPaintState {
     BYTE frameDrawn;
     BYTE markDrawn;
@@ -12,9 +14,13 @@ struct OverlayPaintState {
     int lastMarkSize; // the ring's radius when it was drawn
 };
 
-extern OverlayPaintState overlayPaint;
-
+// Opens a pane on every monitor; returns the primary's.
 HWND CreateOverlay(AppState* state, HWND owner);
+void ShowOverlay();
+// Closes every pane; WM_CLOSE to any of them does the same.
+void CloseOverlay();
+// Whether the window is one of the overlay's panes: a hit on it is the overlay's.
+bool IsOverlayPane(HWND window);
 INT_PTR CALLBACK OverlayDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Asks the overlay, when it exists, to repaint (RedrawWindow flags).

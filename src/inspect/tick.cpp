@@ -69,7 +69,7 @@ static void ShowStatus(const char* text)
 static void InspectPoint()
 {
     HWND hit = ws::WindowFromPoint(app->point);
-    if (hit && hit == app->overlayWindow) return;
+    if (IsOverlayPane(hit)) return;
     app->focusWindow = FocusWindowOf(hit);
     // Nothing there, or the bare desktop: no frame rather than a stale one or
     // one around the whole screen.

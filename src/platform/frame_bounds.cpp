@@ -6,30 +6,19 @@
 #include "platform/system_proc.h"
 
 #include <dwmapi.h>
-#include <cstring>
 
 namespace ws {
 
 typedef HRESULT(WINAPI* GetWindowAttributeFn)(HWND, DWORD, void*, DWORD);
-
-// Loaded from the system folder only, never from the folders searched before it.
-static GetWindowAttributeFn LoadGetWindowAttribute()
-{
-    char path[MAX_PATH];
-    const char name[] = "\\dwmapi.dll";
-    const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + sizeof name > MAX_PATH) return nullptr;
-    memcpy(path + length, name, sizeof name);
-    return ProcIn<GetWindowAttributeFn>(::LoadLibraryA(path), "DwmGetWindowAttribute");
-}
 
 bool DwmFrameBounds(HWND window, RECT* bounds)
 {
     static bool loaded;
     static GetWindowAttributeFn getWindowAttribute;
     if (!loaded) {
-        getWindowAttribute = LoadGetWindowAttribute();
-        loaded             = true;
+        getWindowAttribute =
+            ProcIn<GetWindowAttributeFn>(LoadSystemModule("dwmapi.dll"), "DwmGetWindowAttribute");
+        loaded = true;
     }
     // Without composition (or for a window it does not compose) the call fails.
     return getWindowAttribute && SUCCEEDED(getWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS,

@@ -17,3 +17,15 @@ template <typename Function> Function LoadedProc(const char* module, const char*
 {
     return ProcIn<Function>(::GetModuleHandleA(module), name);
 }
+
+// A DLL of the system folder, loaded from there only, never from the folders
+// searched before it; null where it is missing.
+inline HMODULE LoadSystemModule(const char* fileName)
+{
+    char path[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + 1 + ::lstrlenA(fileName) >= MAX_PATH) return nullptr;
+    path[length] = '\\';
+    ::lstrcpyA(path + length + 1, fileName);
+    return ::LoadLibraryA(path);
+}

@@ -94,6 +94,20 @@ inline BOOL PostUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam)
     return ::PostMessageW(target, code, wParam, lParam);
 }
 
+// A monitor: where it lies on the virtual screen, in signed screen pixels,
+// and the DPI of what is drawn on it.
+struct Monitor {
+    RECT area;
+    int dpi;
+};
+constexpr size_t MONITOR_MAX = 16;
+
+// Where the monitors come from: by default the platform's, the primary first
+// and at least one. A source writes at most `max` and returns how many.
+typedef size_t (*MonitorSource)(Monitor* monitors, size_t max);
+extern MonitorSource monitorSource;
+size_t DisplayMonitors(Monitor* monitors, size_t max);
+
 inline HWND GetCapture() { return ::GetCapture(); }
 inline HWND SetCapture(HWND window) { return ::SetCapture(window); }
 inline BOOL ReleaseCapture() { return ::ReleaseCapture(); }

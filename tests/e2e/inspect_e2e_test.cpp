@@ -99,28 +99,6 @@ POINT MoveTo(POINT p)
 }
 
 
-bool RedWithin(const drv::ScreenShot& shot, POINT c, int radius)
-{
-    for (int y = c.y - radius; y <= c.y + radius; ++y)
-        for (int x = c.x - radius; x <= c.x + radius; ++x)
-            if (shot.IsRed(x, y)) return true;
-    return false;
-}
-
-// The ring around c: red 3 to 5 pixels from it along both axes, none within
-// one pixel of it.
-bool RingAround(POINT c)
-{
-    drv::ScreenShot shot;
-    static const POINT rays[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (const POINT& ray : rays) {
-        bool red = false;
-        for (int r = 3; r <= 5 && !red; ++r) red = shot.IsRed(c.x + ray.x * r, c.y + ray.y * r);
-        if (!red) return false;
-    }
-    return !RedWithin(shot, c, 1);
-}
-
 class LiveInspection : public testing::Test {
 protected:
     void SetUp() override
@@ -434,18 +412,18 @@ TEST_F(LiveInspection, FixedModeRingsThePointAndHoldsTheList)
     ExpectRows(Expected(push));
 
     tool.Command(ID_MODE_FIXED);
-    EXPECT_TRUE(drv::WaitFor([&] { return RingAround(fixed); }, 2000));
+    EXPECT_TRUE(drv::WaitFor([&] { return drv::RingAt(fixed); }, 2000));
     EXPECT_EQ(windows[PUSH], WindowFromPoint(fixed)) << "the ring's centre is not covered";
 
     Hover(edit);
     for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(tool.WaitTick(2000)) << "tick " << tick;
     EXPECT_EQ(Expected(push), Describe(tool.Rows()));
     EXPECT_EQ(StatusFor(fixed), tool.StatusText());
-    EXPECT_TRUE(RingAround(fixed));
+    EXPECT_TRUE(drv::RingAt(fixed));
 
     tool.Command(ID_MODE_FOLLOW);
     ExpectRows(Expected(edit));
-    EXPECT_TRUE(drv::WaitFor([&] { return !RedWithin(drv::ScreenShot(), fixed, 6); }, 2000));
+    EXPECT_TRUE(drv::WaitFor([&] { return !drv::RedWithin(drv::ScreenShot(), fixed, 6); }, 2000));
     const RECT frame = RectOf(EDIT);
     ExpectFrame(&frame, 2);
 }

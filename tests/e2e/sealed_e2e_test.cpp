@@ -223,12 +223,7 @@ protected:
     {
         tool.SetField(IDC_RESULT, "");
         home->Clear();
-        const POINT list = CentreOf(tool.List());
-        MoveCursor(list.x, list.y);
-        LeftDown();
-        LeftUp();
-        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
-            << "a click in the list arms no pick";
+        ASSERT_TRUE(ArmPick(tool)) << "a click in the list arms no pick";
     }
 
     // Ends an armed pick on the home fixture, which answers it.

@@ -165,7 +165,7 @@ HWND Tolvane::StatusBar() const { return ChildOfClass(main_, "msctls_statusbar32
 
 struct FindOverlay {
     DWORD pid;
-    HWND found;
+    std::vector<HWND> found;
 };
 
 static BOOL CALLBACK FindOverlayProc(HWND window, LPARAM data)
@@ -173,18 +173,27 @@ static BOOL CALLBACK FindOverlayProc(HWND window, LPARAM data)
     FindOverlay* find = (FindOverlay*)data;
     DWORD pid         = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == find->pid && (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
-        find->found = window;
-        return FALSE;
-    }
+    if (pid == find->pid && (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED))
+        find->found.push_back(window);
     return TRUE;
 }
 
-HWND Tolvane::Overlay() const
+std::vector<HWND> Tolvane::Overlays() const
 {
-    FindOverlay find = {process_.dwProcessId, nullptr};
+    FindOverlay find = {process_.dwProcessId, {}};
     EnumWindows(FindOverlayProc, (LPARAM)&find);
     return find.found;
+}
+
+// The pane on the primary monitor, whose window rectangle starts at its origin.
+HWND Tolvane::Overlay() const
+{
+    const std::vector<HWND> panes = Overlays();
+    for (HWND pane : panes) {
+        RECT r;
+        if (GetWindowRect(pane, &r) && r.left == 0 && r.top == 0) return pane;
+    }
+    return panes.empty() ? nullptr : panes[0];
 }
 
 std::string Tolvane::StatusText() const { return WindowText(StatusBar()); }
@@ -334,14 +343,27 @@ Notepad::~Notepad()
 
 // --- input --------------------------------------------------------------
 
+RECT VirtualScreen()
+{
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+            y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
 static void SendMouse(DWORD flags, int x = 0, int y = 0)
 {
     INPUT input      = {};
     input.type       = INPUT_MOUSE;
     input.mi.dwFlags = flags;
+    // Over the virtual screen, so that a point of any monitor can be given;
+    // rounded up, so that the pixel it maps back to, rounded either way, is
+    // the one given on a screen of any width.
     if (flags & MOUSEEVENTF_ABSOLUTE) {
-        input.mi.dx = (x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
-        input.mi.dy = (y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
+        const RECT v = VirtualScreen();
+        const int cx = v.right - v.left, cy = v.bottom - v.top;
+        input.mi.dwFlags |= MOUSEEVENTF_VIRTUALDESK;
+        input.mi.dx = ((x - v.left) * 65536 + cx - 1) / cx;
+        input.mi.dy = ((y - v.top) * 65536 + cy - 1) / cy;
     }
     SendInput(1, &input, sizeof input);
 }
@@ -687,12 +709,15 @@ COLORREF Canvas::At(int x, int y) const
 
 ScreenShot::ScreenShot()
 {
-    width  = GetSystemMetrics(SM_CXSCREEN);
-    height = GetSystemMetrics(SM_CYSCREEN);
+    const RECT v = VirtualScreen();
+    left         = v.left;
+    top          = v.top;
+    width        = v.right - v.left;
+    height       = v.bottom - v.top;
     pixels_.assign((size_t)width * height, 0);
     Canvas canvas(width, height);
     HDC screen = GetDC(nullptr);
-    BitBlt(canvas.Dc(), 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    BitBlt(canvas.Dc(), 0, 0, width, height, screen, left, top, SRCCOPY);
     ReleaseDC(nullptr, screen);
     GdiFlush();
     memcpy(pixels_.data(), canvas.Bits(), pixels_.size() * sizeof(DWORD));
@@ -700,12 +725,43 @@ ScreenShot::ScreenShot()
 
 COLORREF ScreenShot::At(int x, int y) const
 {
+    x -= left;
+    y -= top;
     if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
     DWORD p = pixels_[(size_t)y * width + x];
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
 bool ScreenShot::IsRed(int x, int y) const { return At(x, y) == RGB(255, 0, 0); }
+
+bool RedWithin(const ScreenShot& shot, POINT c, int radius)
+{
+    for (int y = c.y - radius; y <= c.y + radius; ++y)
+        for (int x = c.x - radius; x <= c.x + radius; ++x)
+            if (shot.IsRed(x, y)) return true;
+    return false;
+}
+
+bool RingAt(POINT c)
+{
+    ScreenShot shot;
+    static const POINT rays[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const POINT& ray : rays) {
+        bool red = false;
+        for (int r = 3; r <= 5 && !red; ++r) red = shot.IsRed(c.x + ray.x * r, c.y + ray.y * r);
+        if (!red) return false;
+    }
+    return !RedWithin(shot, c, 1);
+}
+
+bool ArmPick(const Tolvane& tool)
+{
+    const POINT list = CentreOf(tool.List());
+    MoveCursor(list.x, list.y);
+    LeftDown();
+    LeftUp();
+    return WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000);
+}
 
 static bool OnFrame(const RECT& r, int width, int x, int y)
 {
@@ -719,8 +775,8 @@ std::string FrameMismatch(const RECT* frame, int width)
     ScreenShot shot;
     std::string wrong;
     int count = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
+    for (int y = shot.top; y < shot.top + shot.height; ++y)
+        for (int x = shot.left; x < shot.left + shot.width; ++x) {
             const bool expected = frame && OnFrame(*frame, width, x, y);
             if (shot.IsRed(x, y) == expected) continue;
             if (++count <= 4) {

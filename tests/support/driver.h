@@ -47,7 +47,8 @@ public:
     HWND Control(int id) const { return GetDlgItem(main_, id); }
     HWND List() const;
     HWND StatusBar() const;
-    HWND Overlay() const; // the tool's layered top-level window, if any
+    HWND Overlay() const; // the tool's layered top-level window on the primary monitor, if any
+    std::vector<HWND> Overlays() const; // all of them, one per monitor
     DWORD ProcessId() const { return process_.dwProcessId; }
     HANDLE Process() const { return process_.hProcess; }
 
@@ -209,18 +210,33 @@ private:
     void* bits_     = nullptr;
 };
 
+// The virtual screen: every monitor, in screen coordinates (the primary
+// screen where there is one monitor).
+RECT VirtualScreen();
+
 class ScreenShot {
 public:
-    ScreenShot(); // the whole primary screen, now
+    ScreenShot(); // the whole virtual screen, now
+    // A pixel at screen coordinates; CLR_INVALID off the virtual screen.
     COLORREF At(int x, int y) const;
     bool IsRed(int x, int y) const;
-    int width = 0, height = 0;
+    int left = 0, top = 0, width = 0, height = 0;
 
 private:
     std::vector<DWORD> pixels_;
 };
 
-// Every pixel of the screen against one frame (or none) of the given line
+// Whether any pixel within `radius` of c, along both axes, is red.
+bool RedWithin(const ScreenShot& shot, POINT c, int radius);
+// The pick ring around c on the screen now: red 3 to 5 pixels from it along
+// both axes, none within one pixel of it.
+bool RingAt(POINT c);
+
+// A real click in the tool's list arms a pick; true once the main window holds
+// the capture.
+bool ArmPick(const Tolvane& tool);
+
+// Every pixel of the virtual screen against one frame (or none) of the given line
 // width: red exactly on its outline. Names the first mismatches; empty when
 // the screen is as expected.
 std::string FrameMismatch(const RECT* frame, int width);
