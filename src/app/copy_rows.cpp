@@ -4,10 +4,11 @@
 // window queries; kernel32 processes, text conversion, the session's thread).
 #include "app/copy_rows.h"
 
+#include "core/text.h"
+#include "inspect/hierarchy.h"
 #include "platform/system_proc.h"
 #include "platform/window_system.h"
 
-#include <commctrl.h>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -43,9 +44,6 @@ static_assert(CLIPBOARD_OPEN_MS + CLIPBOARD_RETRY_MS <= CLIPBOARD_ANSWER_MS &&
 // can crash, so a copy never returns before its thread has started.
 constexpr DWORD CLIPBOARD_START_MS = 5000;
 
-// The checked box of the list's state images, which marks the focus window.
-constexpr UINT FOCUS_STATE = INDEXTOSTATEIMAGEMASK(2);
-
 // The list's texts in UTF-16, as the list holds them: other programs' class
 // names and texts keep every character, whatever the system's code page.
 struct ListedRow {
@@ -56,19 +54,13 @@ struct ListedRow {
     bool focus;
 };
 
-static void ReadListedRow(HWND list, int item, ListedRow* row)
+static void ReadListedRow(int item, ListedRow* row)
 {
-    WCHAR* columns[] = {row->className, row->handle, row->text, row->index};
-    for (int sub = 0; sub < 4; ++sub) {
-        columns[sub][0]   = L'\0';
-        LVITEMW column    = {};
-        column.iSubItem   = sub;
-        column.pszText    = columns[sub];
-        column.cchTextMax = FIELD_LEN;
-        SendMessageA(list, LVM_GETITEMTEXTW, item, (LPARAM)&column);
-    }
-    row->focus = (SendMessageA(list, LVM_GETITEMSTATE, item, LVIS_STATEIMAGEMASK) &
-                  LVIS_STATEIMAGEMASK) == FOCUS_STATE;
+    ReadListCell(item, COLUMN_CLASS, row->className);
+    ReadListCell(item, COLUMN_HANDLE, row->handle);
+    ReadListCell(item, COLUMN_TEXT, row->text);
+    ReadListCell(item, COLUMN_INDEX, row->index);
+    row->focus = IsFocusRow(item);
     // A line break or tab in a window text would split the line or the field.
     for (WCHAR* c = row->text; *c; ++c)
         if (*c == L'\t' || *c == L'\r' || *c == L'\n') *c = L' ';
@@ -132,7 +124,7 @@ static void FormatCurrentFields(HWND window, ImageNameCache* cache, WCHAR* field
 // The header and one line for each of the list's `count` rows as UTF-16 text,
 // NUL-terminated, in a movable global block (the form the clipboard takes);
 // null when memory is short.
-static HGLOBAL FormatListRows(HWND list, int count)
+static HGLOBAL FormatListRows(int count)
 {
     const size_t capacity = std::size(HEADER) + (size_t)count * LINE_LEN;
     HGLOBAL block         = GlobalAlloc(GMEM_MOVEABLE, capacity * sizeof(WCHAR));
@@ -148,7 +140,7 @@ static HGLOBAL FormatListRows(HWND list, int count)
     InitImageNameCache(&cache);
     for (int item = 0; item < count; ++item) {
         ListedRow row;
-        ReadListedRow(list, item, &row);
+        ReadListedRow(item, &row);
         // Windows are named by the handle the list shows, so what is read now
         // belongs to the row the user sees.
         const HWND window = (HWND)(UINT_PTR)wcstoul(row.handle, nullptr, 16);
@@ -374,21 +366,21 @@ static bool IsEditWithSelection(HWND window)
 // would only compete with it for the clipboard.
 static bool copying;
 
-void OnCopyRows(HWND list)
+void OnCopyRows()
 {
     HWND focus = GetFocus();
     if (IsEditWithSelection(focus)) {
         SendMessageA(focus, WM_COPY, 0, 0);
         return;
     }
-    const int count = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    const int count = ListRowCount();
     if (count <= 0) return; // an empty list leaves the clipboard as it was
     if (copying) {
         MessageBeep(MB_OK);
         return;
     }
     copying         = true;
-    HGLOBAL unicode = FormatListRows(list, count);
+    HGLOBAL unicode = FormatListRows(count);
     HGLOBAL text    = unicode ? ToAnsiText(unicode) : nullptr;
     if (!text && unicode) GlobalFree(unicode);
     if (!text || !PutOnClipboard(text, unicode)) MessageBeep(MB_OK);

@@ -1,8 +1,8 @@
-// Main window layout: the control strip, status bar, tooltip, list placement
-// and minimum tracking size.
+// Main window layout: the control strip, status bar, tooltip, list placement,
+// minimum tracking size and the font the controls share.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 #include <cstddef>
 
@@ -16,30 +16,28 @@ struct ControlSpec {
     char tipText[40];
 };
 
-constexpr size_t CONTROL_COUNT = 10;
 extern const ControlSpec controlTable[CONTROL_COUNT];
-
-extern HWND controlWindows[CONTROL_COUNT];
-extern HWND statusBar;
-extern int32_t statusBarHeight;
-extern HWND tooltip;
-extern int32_t listHeight;
-extern int32_t minTrackWidth;
-extern int32_t minTrackHeight;
 
 // Cell i of the strip for a client area of the given left edge and width
 // (the truncating weight arithmetic); the combo box cell is six strips tall,
 // its height with the list dropped down.
 RECT StripCell(int clientLeft, int clientWidth, size_t index);
 
-void CreateStatusBarAndStrip(HWND main, const AppState* state);
-void CreateControlStrip(HWND main, const AppState* state);
+// The creation steps: status bar, tooltip and strip; the list below the
+// strip; the minimum size.
+void CreateStatusBarAndStrip(HWND main);
+void CreateControlStrip(HWND main);
 void LayoutControlStrip(HWND main);
-void ComputeListHeight(HWND main);
+void PlaceHierarchyList(HWND main);
 void ComputeMinimumSize(HWND main);
 
-LRESULT OnSize(HWND main, HWND listView);
+// The font of every control, made for a DPI and given to the windows that
+// exist; the one it replaces is deleted.
+void UseFontForDpi(int dpi);
+void DeleteUiFont();
+
+LRESULT OnSize(HWND main);
 LRESULT OnGetMinMaxInfo(MINMAXINFO* info);
 // Lays everything out again at a new DPI, with the font for it, in the
 // window rectangle the platform suggests.
-LRESULT OnDpiChanged(HWND main, AppState* state, int dpi, const RECT* suggested);
+LRESULT OnDpiChanged(HWND main, int dpi, const RECT* suggested);

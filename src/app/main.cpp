@@ -1,32 +1,16 @@
-// Process entry: the application state, the UI font, the main window class,
-// the message loop and shutdown (user32, gdi32, comctl32).
-#include "app/dpi.h"
+// Process entry: start-up, showing the main window and the overlay, the
+// message loop with the keyboard shortcuts and the filter of posted messages,
+// and shutdown (user32).
 #include "app/main_window.h"
-#include "app/message_source.h"
+#include "core/message_source.h"
 #include "inspect/overlay.h"
-
-#include <commctrl.h>
-#include <cstring>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    AppState state;
-    memset(&state, 0, sizeof state);
-    state.instance = instance;
-
-    InitCommonControls();
-
-    state.uiFont = CreateUiFont(SystemDpi());
-
-    RegisterMainClass(instance);
-    HWND main = CreateMainWindow(&state);
     // Without its main window the tool has nothing to run: it ends at once,
     // with a code that says so, instead of waiting in a loop without windows.
-    if (!main) {
-        UnregisterClassA(MAIN_CLASS_NAME, instance);
-        if (state.uiFont) DeleteObject(state.uiFont);
-        return 1;
-    }
+    HWND main = StartTool(instance);
+    if (!main) return 1;
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
     ShowOverlay();
@@ -42,8 +26,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-
-    UnregisterClassA(MAIN_CLASS_NAME, instance);
-    if (state.uiFont) DeleteObject(state.uiFont);
+    EndTool();
     return (int)msg.wParam;
 }

@@ -1,11 +1,14 @@
-// The main window: class registration, creation and message routing.
+// The tool's start-up and end, and the main window's message routing.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
-ATOM RegisterMainClass(HINSTANCE instance);
-HWND CreateMainWindow(AppState* state);
+// Everything before the main window is shown: the state from its defaults,
+// the common controls, the font, the window class and the main window with
+// its creation sequence (which arms the tick). Null when the main window
+// cannot be created; everything is then released again.
+HWND StartTool(HINSTANCE instance);
+// After the main window is gone: the class and the font.
+void EndTool();
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The state WM_CREATE took over; null before the first main window exists.
-AppState* MainAppState();

@@ -1,18 +1,16 @@
 // The tray icon, the context menu, the command set and the about box.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
-#include <shellapi.h>
-
-extern NOTIFYICONDATAA trayIconData;
-extern UINT taskbarCreatedMsg;
-
-void InitMenuTray(AppState* state);
 void AddTrayIcon();
 void RemoveTrayIcon();
 void ApplyZOrder();
+// Every way the tool ends: the tray icon goes, then the main window.
+void CloseMainWindow();
 
+// Whether the message is the shell's word that it started again.
+bool IsTaskbarCreated(UINT message);
 LRESULT OnTaskbarCreated();
 LRESULT OnTrayCallback(LPARAM event);
 LRESULT OnContextMenu(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

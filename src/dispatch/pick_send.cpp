@@ -4,22 +4,19 @@
 // (user32).
 #include "dispatch/pick_send.h"
 
-#include "app/tool_text.h"
+#include "core/text.h"
 #include "dispatch/catalog.h"
 #include "dispatch/typed_param.h"
-#include "inspect/overlay.h"
-#include "inspect/tick.h"
 #include "platform/window_system.h"
 
 #include <windowsx.h>
 #include <cstring>
 
-const char sendTimeoutText[] = "タイムアウト";
-const char sendErrorText[]   = "送信エラー";
-
-static AppState* app;
-
-void InitPickSend(AppState* state) { app = state; }
+// Shown instead of a number when a synchronous send was abandoned because the
+// target did not answer; and, followed by the platform's error code in
+// decimal, when a message was refused or could not be delivered.
+static const char sendTimeoutText[] = "タイムアウト";
+static const char sendErrorText[]   = "送信エラー";
 
 static HCURSOR SharedCursor(LPCSTR id)
 {
@@ -29,59 +26,55 @@ static HCURSOR SharedCursor(LPCSTR id)
 static POINT ScreenPosition(LPARAM position)
 {
     POINT point = {GET_X_LPARAM(position), GET_Y_LPARAM(position)};
-    ClientToScreen(app->mainWindow, &point);
+    ClientToScreen(app.mainWindow, &point);
     return point;
 }
 
-static bool HoldsCapture() { return ws::GetCapture() == app->mainWindow; }
+static bool HoldsCapture() { return ws::GetCapture() == app.mainWindow; }
 
-LRESULT OnListClick()
+bool ArmPick()
 {
-    app->pickMode = ID_MODE_FIXED;
-    if (!HoldsCapture()) {
-        ws::GetCursorPos(&app->point);
-        ws::SetCapture(app->mainWindow);
-        SetCursor(SharedCursor(IDC_CROSS));
-        RepaintOverlay(RDW_INVALIDATE);
-    }
-    return 1;
+    app.pickMode = ID_MODE_FIXED;
+    if (HoldsCapture()) return false;
+    ws::GetCursorPos(&app.point);
+    ws::SetCapture(app.mainWindow);
+    SetCursor(SharedCursor(IDC_CROSS));
+    return true;
 }
 
-LRESULT OnPickMouseMove(LPARAM position)
+bool MovePick(LPARAM position)
 {
-    if (!HoldsCapture()) return 0;
-    app->point = ScreenPosition(position);
-    RepaintOverlay(RDW_INVALIDATE);
-    return 0;
+    if (!HoldsCapture()) return false;
+    app.point = ScreenPosition(position);
+    return true;
 }
 
-LRESULT OnPickButtonUp(LPARAM position)
+bool EndPick(LPARAM position)
 {
-    if (!HoldsCapture()) return 0;
+    if (!HoldsCapture()) return false;
     ws::ReleaseCapture();
     HWND target = ws::WindowFromPoint(ScreenPosition(position));
     DispatchUserMessage(target);
-    OnModeFollow();
-    return 0;
+    FollowCursor();
+    return true;
 }
 
-void OnModeFollow()
+void FollowCursor()
 {
     SetCursor(SharedCursor(IDC_ARROW));
-    app->pickMode = ID_MODE_FOLLOW;
-    RepaintOverlay(RDW_INVALIDATE);
+    app.pickMode = ID_MODE_FOLLOW;
 }
 
-void OnModeFixed()
+void FixPoint()
 {
-    app->pickMode = ID_MODE_FIXED;
-    ws::GetCursorPos(&app->point);
+    app.pickMode = ID_MODE_FIXED;
+    ws::GetCursorPos(&app.point);
 }
 
 static void ReadName(char* name)
 {
     name[0] = '\0';
-    GetWindowTextA(GetDlgItem(app->mainWindow, IDC_MSG), name, FIELD_LEN);
+    GetWindowTextA(GetDlgItem(app.mainWindow, IDC_MSG), name, FIELD_LEN);
 }
 
 // The parameter fields are read in UTF-16, so that a text goes out as typed.
@@ -89,7 +82,7 @@ static void ReadName(char* name)
 // from what it takes, a text is not sent.
 static bool ReadParamField(int id, WCHAR* buffer)
 {
-    HWND field = GetDlgItem(app->mainWindow, id);
+    HWND field = GetDlgItem(app.mainWindow, id);
     buffer[0]  = L'\0';
     GetWindowTextW(field, buffer, FIELD_LEN);
     return GetWindowTextLengthW(field) < FIELD_LEN;
@@ -122,7 +115,7 @@ static void FormatAnswer(WCHAR* resultText, LRESULT answer)
     FormatWideText(resultText, FIELD_LEN, L"%d", (int)answer);
 }
 
-static bool SendChosen() { return IsDlgButtonChecked(app->mainWindow, IDC_SEND) == BST_CHECKED; }
+static bool SendChosen() { return IsDlgButtonChecked(app.mainWindow, IDC_SEND) == BST_CHECKED; }
 
 static void Deliver(HWND target, const MessageEntry& entry, WPARAM wParam, LPARAM lParam,
                     WCHAR* resultText)
@@ -191,7 +184,7 @@ static DWORD PlaceText(const MessageEntry& entry, const TypedParam& text, TextPa
     case TEXT_COPYDATA:
         memcpy(parcel->in, text.text, bytes);
         parcel->copyData = {0, (DWORD)bytes, parcel->in};
-        *wParam          = (WPARAM)app->mainWindow;
+        *wParam          = (WPARAM)app.mainWindow;
         *lParam          = (LPARAM)&parcel->copyData;
         return 0;
     }
@@ -205,8 +198,7 @@ static void FormatTextOut(WCHAR* resultText, LRESULT answer, WCHAR* out, WPARAM 
 {
     out[size]           = L'\0';
     const size_t length = FormatWideText(resultText, FIELD_LEN, L"%d \"%ls\"", (int)answer, out);
-    if (length == FIELD_LEN - 1 && IS_HIGH_SURROGATE(resultText[length - 1]))
-        resultText[length - 1] = L'\0';
+    resultText[CutWithoutSplittingPair(resultText, length, FIELD_LEN - 1)] = L'\0';
 }
 
 static void PostText(HWND target, const MessageEntry& entry, WPARAM wParam, const TypedParam& text,
@@ -254,7 +246,7 @@ static bool dispatching;
 void DispatchUserMessage(HWND target)
 {
     if (dispatching) return;
-    HWND resultField = GetDlgItem(app->mainWindow, IDC_RESULT);
+    HWND resultField = GetDlgItem(app.mainWindow, IDC_RESULT);
     SetWindowTextA(resultField, "");
 
     char name[FIELD_LEN];
@@ -268,7 +260,7 @@ void DispatchUserMessage(HWND target)
         WCHAR text[FIELD_LEN], caption[FIELD_LEN];
         WidenToolText("MSGコードエラー", text, FIELD_LEN);
         WidenToolText("メッセージ", caption, FIELD_LEN);
-        MessageBoxW(app->mainWindow, text, caption, MB_OK);
+        MessageBoxW(app.mainWindow, text, caption, MB_OK);
         return;
     }
     TypedParam lTyped, wTyped;

@@ -2,21 +2,14 @@
 // release delivers the chosen message to the window under it.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
-void InitPickSend(AppState* state);
-
-LRESULT OnListClick();
-LRESULT OnPickMouseMove(LPARAM position);
-LRESULT OnPickButtonUp(LPARAM position);
-void OnModeFollow();
-void OnModeFixed();
+// The steps of a pick. Each says whether it changed what the overlay shows
+// (the ring comes, moves or goes), so that the main window repaints it.
+bool ArmPick();                 // a click in the list
+bool MovePick(LPARAM position); // a mouse move while the pick holds the capture
+bool EndPick(LPARAM position);  // the button released: the message is delivered there
+void FollowCursor();            // back to following the cursor (command 1030)
+void FixPoint();                // the cursor's position, fixed (command 1031)
 
 void DispatchUserMessage(HWND target);
-
-// Shown instead of a number when a synchronous send was abandoned because the
-// target did not answer.
-extern const char sendTimeoutText[];
-// Shown, followed by the platform's error code in decimal, when a message was
-// refused or could not be delivered.
-extern const char sendErrorText[];

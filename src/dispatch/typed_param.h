@@ -2,7 +2,7 @@
 // with a double quote.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/text.h"
 
 #include <cstddef>
 

@@ -5,6 +5,7 @@
 
 #include "platform/window_system.h"
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -114,7 +115,7 @@ void ReadClassName(HWND window, WCHAR* className)
             return;
         }
     }
-    ws::GetClassName(window, className);
+    ws::GetClassName(window, className, FIELD_LEN);
     if (!window || className[0] == L'\0') return; // gone: nothing to keep
     if ((used + 1) * 2 > SlotCount()) Resize(slotBits ? slotBits + 1 : 6);
     CachedClass* entry = Find(slots, window);

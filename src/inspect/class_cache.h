@@ -2,7 +2,7 @@
 // refresh to the next by window handle.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/text.h"
 
 // The start of a refresh. After a pause in the refreshes (the timer stops
 // while the main window is dragged or a send is waited for) nothing is trusted.

@@ -5,8 +5,8 @@
 // through the window-system seam; talks to its own list view (comctl32).
 #include "inspect/hierarchy.h"
 
-#include "app/dpi.h"
-#include "app/tool_text.h"
+#include "core/dpi.h"
+#include "core/text.h"
 #include "inspect/class_cache.h"
 #include "platform/clock.h"
 #include "platform/window_system.h"
@@ -16,18 +16,15 @@
 #include <cwchar>
 #include <iterator>
 
-HWND listView;
-
-static AppState* app;
 static int columnWidths[LIST_COLUMN_COUNT];
 
-struct ListColumn {
+struct ColumnSpec {
     const char* header;
     int width; // 0: shares what the fixed columns leave
 };
 
 // clang-format off
-static const ListColumn listColumns[] = {
+static const ColumnSpec listColumns[] = {
     {"[?]クラス名",  0},
     {"HWND",         80},
     {"ウィンドウ名", 0},
@@ -36,21 +33,20 @@ static const ListColumn listColumns[] = {
 // clang-format on
 static_assert(std::size(listColumns) == LIST_COLUMN_COUNT, "the list has four columns");
 
-void CreateHierarchyList(HWND main, AppState* state, int left, int top, int width, int height)
+void CreateHierarchyList(HWND main, int left, int top, int width, int height)
 {
-    app           = state;
-    listView      = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+    app.listView  = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
                                     WS_CHILD | WS_VISIBLE | WS_VSCROLL | LVS_REPORT | LVS_SINGLESEL |
                                         LVS_SHOWSELALWAYS,
-                                    left, top, width, height, main, nullptr, state->instance, nullptr);
-    LRESULT style = SendMessageA(listView, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
-    SendMessageA(listView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                                    left, top, width, height, main, nullptr, app.instance, nullptr);
+    LRESULT style = SendMessageA(app.listView, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+    SendMessageA(app.listView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  style | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
 
     RECT client;
-    GetClientRect(listView, &client);
+    GetClientRect(app.listView, &client);
     int fixed = SystemMetricForDpi(SM_CXVSCROLL, LayoutDpi());
-    for (const ListColumn& column : listColumns) fixed += Scale(column.width);
+    for (const ColumnSpec& column : listColumns) fixed += Scale(column.width);
     const int shared = (client.right - client.left - fixed) / 2;
     for (size_t i = 0; i < std::size(listColumns); ++i)
         columnWidths[i] = listColumns[i].width ? Scale(listColumns[i].width) : shared;
@@ -67,20 +63,8 @@ void InsertListColumns()
         column.cx        = columnWidths[i];
         column.pszText   = header;
         column.iSubItem  = (int)i;
-        SendMessageA(listView, LVM_INSERTCOLUMNW, i, (LPARAM)&column);
+        SendMessageA(app.listView, LVM_INSERTCOLUMNW, i, (LPARAM)&column);
     }
-}
-
-BOOL CALLBACK CountSameClassProc(HWND child, LPARAM data)
-{
-    ClassCountProbe* probe = (ClassCountProbe*)data;
-    WCHAR className[FIELD_LEN];
-    ws::GetClassName(child, className);
-    if (wcscmp(className, probe->className) != 0) return TRUE;
-    probe->count += 1;
-    if (child != probe->target) return TRUE;
-    probe->found = 1;
-    return FALSE;
 }
 
 // One refresh meets the windows of the root's tree in a single enumeration.
@@ -164,7 +148,7 @@ static bool IsVisited(HWND window)
 // and each query on another process's window is a round trip.
 static bool QualifiesAtPoint(HWND window, RECT* rect)
 {
-    if (!ws::GetWindowRect(window, rect) || !ws::PtInRect(rect, app->point)) return false;
+    if (!ws::GetWindowRect(window, rect) || !ws::PtInRect(rect, app.point)) return false;
     return (ws::GetStyle(window) & WS_VISIBLE) != 0;
 }
 
@@ -245,7 +229,7 @@ static BOOL CALLBACK CollectRowsProc(HWND window, LPARAM data)
     RECT rect;
     if (pass->collecting) {
         if (QualifiesAtPoint(window, &rect) && IsVisited(ws::GetParent(window))) {
-            CopyRect(&app->targetRect, &rect);
+            CopyRect(&app.targetRect, &rect);
             Visit(window, className, count);
         }
         return TRUE;
@@ -264,13 +248,13 @@ static BOOL CALLBACK CollectRowsProc(HWND window, LPARAM data)
         return pass->sibling ? TRUE : BeginCollecting(pass, window, className, count);
     }
     if (window == pass->sibling) {
-        CopyRect(&app->targetRect, &pass->siblingRect);
+        CopyRect(&app.targetRect, &pass->siblingRect);
         return BeginCollecting(pass, window, className, count);
     }
     if (pass->seeThrough && !pass->sibling && QualifiesAtPoint(window, &rect) &&
         ws::GetParent(window) == pass->hitParent) {
         pass->sibling = window;
-        CopyRect(&app->targetRect, &rect);
+        CopyRect(&app.targetRect, &rect);
         return BeginCollecting(pass, window, className, count);
     }
     return TRUE;
@@ -324,7 +308,9 @@ static void CollectRows(HWND hit)
 
 // --- the rows of one refresh, texts and all -----------------------------------
 
-enum Column { COLUMN_CLASS, COLUMN_HANDLE, COLUMN_TEXT, COLUMN_INDEX };
+// The state images of the check box column.
+constexpr UINT FOCUS_CHECK = INDEXTOSTATEIMAGEMASK(2);
+constexpr UINT NO_CHECK    = INDEXTOSTATEIMAGEMASK(1);
 
 struct BuiltRow {
     HWND window;
@@ -343,7 +329,7 @@ static void BuildRow(const Row& row)
     next.window    = row.window;
     next.thread    = ws::GetWindowThread(row.window);
     next.textAge   = MAXDWORD;
-    next.check     = INDEXTOSTATEIMAGEMASK(row.window == app->focusWindow ? 2 : 1);
+    next.check     = row.window == app.focusWindow ? FOCUS_CHECK : NO_CHECK;
     memcpy(next.cells[COLUMN_CLASS], row.className, sizeof next.cells[COLUMN_CLASS]);
     FormatWideText(next.cells[COLUMN_HANDLE], FIELD_LEN, L"0x%08x", (unsigned)(UINT_PTR)row.window);
     next.cells[COLUMN_TEXT][0] = L'\0';
@@ -464,7 +450,7 @@ static void ReadRowTexts()
         if (spent >= textBudgetMs || Holds(slowThreads, thread)) continue;
         WCHAR text[FIELD_LEN];
         const LARGE_INTEGER sent = ClockNow();
-        const bool answered      = ws::GetWindowText(window, text, textBudgetMs - spent);
+        const bool answered      = ws::GetWindowText(window, text, FIELD_LEN, textBudgetMs - spent);
         if (!answered || MsSince(sent) > slowTextMs) slowThreads.emplace_back() = thread;
         if (!answered) continue;
         memcpy(built.items[index].cells[COLUMN_TEXT], text, sizeof text);
@@ -493,15 +479,23 @@ static void DropVanishedRows()
 constexpr UINT ROW_STATES =
     LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT | LVIS_DROPHILITED;
 
-static void GetCell(int item, int column, WCHAR* text)
+void ReadListCell(int item, int column, WCHAR* text)
 {
     text[0]         = L'\0';
     LVITEMW cell    = {};
     cell.iSubItem   = column;
     cell.pszText    = text;
     cell.cchTextMax = FIELD_LEN;
-    SendMessageA(listView, LVM_GETITEMTEXTW, item, (LPARAM)&cell);
+    SendMessageA(app.listView, LVM_GETITEMTEXTW, item, (LPARAM)&cell);
 }
+
+bool IsFocusRow(int item)
+{
+    return (SendMessageA(app.listView, LVM_GETITEMSTATE, item, LVIS_STATEIMAGEMASK) &
+            LVIS_STATEIMAGEMASK) == FOCUS_CHECK;
+}
+
+int ListRowCount() { return (int)SendMessageA(app.listView, LVM_GETITEMCOUNT, 0, 0); }
 
 static void SetCell(int item, int column, WCHAR* text)
 {
@@ -511,13 +505,13 @@ static void SetCell(int item, int column, WCHAR* text)
     cell.iSubItem   = column;
     cell.pszText    = text;
     cell.cchTextMax = FIELD_LEN;
-    SendMessageA(listView, LVM_SETITEMW, 0, (LPARAM)&cell);
+    SendMessageA(app.listView, LVM_SETITEMW, 0, (LPARAM)&cell);
 }
 
 static bool ShowsWindowOf(int item, const BuiltRow& row)
 {
     WCHAR handle[FIELD_LEN];
-    GetCell(item, COLUMN_HANDLE, handle);
+    ReadListCell(item, COLUMN_HANDLE, handle);
     return wcscmp(handle, row.cells[COLUMN_HANDLE]) == 0;
 }
 
@@ -528,7 +522,7 @@ static void InsertRow(int item, BuiltRow& row)
     inserted.iItem      = item;
     inserted.pszText    = row.cells[COLUMN_CLASS];
     inserted.cchTextMax = FIELD_LEN;
-    SendMessageA(listView, LVM_INSERTITEMW, 0, (LPARAM)&inserted);
+    SendMessageA(app.listView, LVM_INSERTITEMW, 0, (LPARAM)&inserted);
 }
 
 // Each cell is written only when it differs: the list view then repaints
@@ -537,14 +531,14 @@ static void UpdateRow(int item, BuiltRow& row)
 {
     for (int column = 0; column < LIST_COLUMN_COUNT; ++column) {
         WCHAR shown[FIELD_LEN];
-        GetCell(item, column, shown);
+        ReadListCell(item, column, shown);
         if (wcscmp(shown, row.cells[column]) != 0) SetCell(item, column, row.cells[column]);
     }
-    if ((UINT)SendMessageA(listView, LVM_GETITEMSTATE, item, ROW_STATES) == row.check) return;
+    if ((UINT)SendMessageA(app.listView, LVM_GETITEMSTATE, item, ROW_STATES) == row.check) return;
     LVITEMW state   = {};
     state.state     = row.check;
     state.stateMask = ROW_STATES;
-    SendMessageA(listView, LVM_SETITEMSTATE, item, (LPARAM)&state);
+    SendMessageA(app.listView, LVM_SETITEMSTATE, item, (LPARAM)&state);
 }
 
 // The list becomes the built rows with no send to another thread on the way:
@@ -555,7 +549,7 @@ static void UpdateRow(int item, BuiltRow& row)
 static void ShowRows()
 {
     const int want  = (int)built.size();
-    const int shown = (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0);
+    const int shown = ListRowCount();
     int bottom      = 0;
     while (bottom < shown && bottom < want &&
            ShowsWindowOf(shown - 1 - bottom, built.items[want - 1 - bottom]))
@@ -565,7 +559,7 @@ static void ShowRows()
         top += 1;
     const int rewritten = (shown < want ? shown : want) - bottom - top;
     for (int surplus = shown - bottom - top - rewritten; surplus > 0; --surplus)
-        SendMessageA(listView, LVM_DELETEITEM, top + rewritten, 0);
+        SendMessageA(app.listView, LVM_DELETEITEM, top + rewritten, 0);
     for (int item = top + rewritten; item < want - bottom; ++item)
         InsertRow(item, built.items[item]);
     for (int item = 0; item < want; ++item) UpdateRow(item, built.items[item]);

@@ -2,22 +2,19 @@
 // descendants under the point and its ancestors, one row per window.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
-extern HWND listView;
-constexpr int LIST_COLUMN_COUNT = 4;
-
-struct ClassCountProbe {
-    HWND target;
-    const WCHAR* className;
-    int32_t count;
-    int32_t found;
-};
+enum ListColumn { COLUMN_CLASS, COLUMN_HANDLE, COLUMN_TEXT, COLUMN_INDEX, LIST_COLUMN_COUNT };
 
 // Creation steps: the list view at the rectangle below the strip, its
 // extended styles and column widths; then its four columns.
-void CreateHierarchyList(HWND main, AppState* state, int left, int top, int width, int height);
+void CreateHierarchyList(HWND main, int left, int top, int width, int height);
 void InsertListColumns();
 
 void RefreshHierarchy(HWND hit);
-BOOL CALLBACK CountSameClassProc(HWND child, LPARAM probe);
+
+// The rows as the list shows them: how many, a cell's text in UTF-16 into a
+// FIELD_LEN buffer, and whether the row carries the focus window's check mark.
+int ListRowCount();
+void ReadListCell(int item, int column, WCHAR* text);
+bool IsFocusRow(int item);

@@ -11,8 +11,8 @@
 // fitted onto one monitor.
 #include "inspect/overlay.h"
 
-#include "app/dpi.h"
-#include "app/message_source.h"
+#include "core/dpi.h"
+#include "core/message_source.h"
 #include "platform/window_system.h"
 
 #include <algorithm>
@@ -30,6 +30,15 @@ static const OverlayTemplate overlayTemplate = {
 static constexpr COLORREF RED  = RGB(255, 0, 0);
 static constexpr int RING_SIZE = 5;
 
+// What a pane drew last, in screen coordinates.
+struct OverlayPaintState {
+    BYTE frameDrawn;
+    BYTE markDrawn;
+    RECT lastFrame;
+    POINT lastMark;
+    int lastMarkSize; // the ring's radius when it was drawn
+};
+
 // A pane's paint state outlives the pane, so that the first paint of a new
 // one erases, in the key colour, where the one before it last drew.
 struct OverlayPane {
@@ -45,8 +54,6 @@ struct OverlayPane {
 static OverlayPane panes[ws::MONITOR_MAX];
 static size_t paneCount; // the monitors the panes cover; none while the overlay is closed
 static size_t creatingPane;
-static AppState* app;
-static HWND owner;
 
 static OverlayPane* PaneOf(HWND window)
 {
@@ -61,10 +68,10 @@ bool IsOverlayPane(HWND window) { return PaneOf(window) != nullptr; }
 // the monitor they are on.
 static int LineWidth(int dpi)
 {
-    return MulDiv(app->borderChoice == ID_BORDER_1 ? 1 : 2, dpi, BASE_DPI);
+    return MulDiv(app.borderChoice == ID_BORDER_1 ? 1 : 2, dpi, BASE_DPI);
 }
 static int RingSize(int dpi) { return MulDiv(RING_SIZE, dpi, BASE_DPI); }
-static bool RingShown() { return app->pickMode != ID_MODE_FOLLOW; }
+static bool RingShown() { return app.pickMode != ID_MODE_FOLLOW; }
 
 // As the platform places a window: the monitor that holds most of the
 // rectangle, else the nearest.
@@ -86,10 +93,10 @@ static int DpiNearest(const RECT& r)
     return dpi;
 }
 
-static int FrameDpi() { return DpiNearest(app->targetRect); }
+static int FrameDpi() { return DpiNearest(app.targetRect); }
 static int RingDpi()
 {
-    const POINT p = app->point;
+    const POINT p = app.point;
     return DpiNearest({p.x, p.y, p.x + 1, p.y + 1});
 }
 
@@ -127,8 +134,8 @@ static HRGN PaneShape(const OverlayPane& pane)
     const RECT& m = pane.monitor.area;
     HRGN shape    = CreateRectRgn(0, 0, m.right - m.left, m.bottom - m.top);
     HRGN drawn    = CreateRectRgn(0, 0, 0, 0);
-    if (!IsRectEmpty(&app->targetRect)) {
-        RECT frame = app->targetRect;
+    if (!IsRectEmpty(&app.targetRect)) {
+        RECT frame = app.targetRect;
         OffsetRect(&frame, -m.left, -m.top);
         HRGN outline = FrameRegion(frame, LineWidth(FrameDpi()));
         CombineRgn(drawn, drawn, outline, RGN_OR);
@@ -136,7 +143,7 @@ static HRGN PaneShape(const OverlayPane& pane)
     }
     if (RingShown()) {
         const int dpi = RingDpi();
-        HRGN ring     = RingRegion({app->point.x - m.left, app->point.y - m.top}, RingSize(dpi),
+        HRGN ring     = RingRegion({app.point.x - m.left, app.point.y - m.top}, RingSize(dpi),
                                    LineWidth(dpi));
         CombineRgn(drawn, drawn, ring, RGN_OR);
         DeleteObject(ring);
@@ -171,7 +178,7 @@ static void DrawFrameAndRing(HDC dc, OverlayPaintState& paint)
     SetDCPenColor(dc, RED);
     // A line several pixels wide is drawn as nested one-pixel outlines, each
     // one pixel further in.
-    const RECT f = app->targetRect;
+    const RECT f = app.targetRect;
     // An empty rectangle has no frame; its inner outline, turned inside out,
     // would leave a red dot at the screen's origin.
     if (!IsRectEmpty(&f)) {
@@ -182,7 +189,7 @@ static void DrawFrameAndRing(HDC dc, OverlayPaintState& paint)
         paint.frameDrawn = 1;
     }
     if (RingShown()) {
-        const POINT p      = app->point;
+        const POINT p      = app.point;
         const int dpi      = RingDpi();
         const int r        = RingSize(dpi);
         const int width    = LineWidth(dpi);
@@ -210,7 +217,6 @@ static HRGN ChangedArea(const OverlayPane& pane, HRGN next)
 // the whole pane is painted.
 void RepaintOverlay(UINT flags)
 {
-    if (!app) return;
     for (size_t i = 0; i < paneCount; ++i) {
         const OverlayPane& pane = panes[i];
         if (!pane.window) continue;
@@ -278,8 +284,8 @@ static void CoverMonitor(OverlayPane& pane)
 static void OpenPane(size_t index)
 {
     creatingPane = index;
-    CreateDialogIndirectParamA(app->instance, &overlayTemplate.dialog, owner, OverlayDlgProc,
-                               (LPARAM)app);
+    CreateDialogIndirectParamA(app.instance, &overlayTemplate.dialog, app.mainWindow,
+                               OverlayDlgProc, (LPARAM)&app);
 }
 
 static void ClosePane(OverlayPane& pane)
@@ -311,11 +317,8 @@ static void FollowMonitors()
     }
 }
 
-// The state is taken here, from the first creation, and never from a message.
-HWND CreateOverlay(AppState* state, HWND ownerWindow)
+HWND CreateOverlay()
 {
-    if (!app) app = state;
-    owner = ownerWindow;
     FollowMonitors();
     return panes[0].window;
 }
@@ -330,7 +333,7 @@ void ShowOverlay()
 
 void CloseOverlay()
 {
-    app->overlayWindow = nullptr;
+    app.overlayWindow = nullptr;
     for (size_t i = 0; i < paneCount; ++i) ClosePane(panes[i]);
     paneCount = 0;
 }
@@ -342,7 +345,7 @@ static INT_PTR OnOverlayInit(HWND dialog)
         return FALSE;
     OverlayPane& pane = panes[creatingPane];
     pane.window       = dialog;
-    if (creatingPane == 0) app->overlayWindow = dialog;
+    if (creatingPane == 0) app.overlayWindow = dialog;
     CoverMonitor(pane);
     SetLayeredWindowAttributes(dialog, GetSysColor(COLOR_BTNFACE), 255, LWA_COLORKEY | LWA_ALPHA);
     return FALSE;
@@ -351,6 +354,13 @@ static INT_PTR OnOverlayInit(HWND dialog)
 static INT_PTR OnOverlayClose()
 {
     CloseOverlay();
+    return TRUE;
+}
+
+// Handled, so that a pane is never moved to a rectangle the platform suggests.
+static INT_PTR OnMonitorsChanged()
+{
+    FollowMonitors();
     return TRUE;
 }
 
@@ -365,8 +375,8 @@ INT_PTR CALLBACK OverlayDlgProc(HWND dialog, UINT message, WPARAM, LPARAM lParam
     case WM_INITDIALOG:    return OnOverlayInit(dialog);
     case WM_PAINT:         return OnOverlayPaint(dialog);
     case WM_CLOSE:         return OnOverlayClose();
-    case WM_DPICHANGED:    FollowMonitors(); return TRUE; // never the scaled rectangle
-    case WM_DISPLAYCHANGE: FollowMonitors(); return FALSE;
+    case WM_DPICHANGED:    return OnMonitorsChanged();
+    case WM_DISPLAYCHANGE: return OnMonitorsChanged();
     default:               return FALSE;
     }
     // clang-format on

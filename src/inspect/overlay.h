@@ -3,19 +3,10 @@
 // in fixed mode. AppState.overlayWindow is the primary monitor's pane.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
-// What a pane drew last, in screen coordinates.
-struct OverlayPaintState {
-    BYTE frameDrawn;
-    BYTE markDrawn;
-    RECT lastFrame;
-    POINT lastMark;
-    int lastMarkSize; // the ring's radius when it was drawn
-};
-
-// Opens a pane on every monitor; returns the primary's.
-HWND CreateOverlay(AppState* state, HWND owner);
+// Opens a pane on every monitor, owned by the main window; returns the primary's.
+HWND CreateOverlay();
 void ShowOverlay();
 // Closes every pane; WM_CLOSE to any of them does the same.
 void CloseOverlay();

@@ -4,29 +4,13 @@
 // window-system seam).
 #include "inspect/tick.h"
 
-#include "app/layout.h"
-#include "app/tool_text.h"
+#include "core/text.h"
 #include "inspect/hierarchy.h"
 #include "inspect/overlay.h"
 #include "platform/clock.h"
 #include "platform/window_system.h"
 
 #include <cwchar>
-#include <iterator>
-
-const int32_t intervalMs[]      = {250, 500, 1000};
-const char intervalLabels[][10] = {"0.25秒", "0.5秒", "1秒"};
-static_assert(std::size(intervalMs) == 3 && std::size(intervalLabels) == 3,
-              "three refresh intervals, ids 1034..1036");
-static_assert(ID_INTERVAL_1000 - ID_INTERVAL_250 + 1 == std::size(intervalMs), "interval ids");
-
-static AppState* app;
-
-void StartTracking(AppState* state)
-{
-    app = state;
-    ArmTrackTimer();
-}
 
 // A refresh that took more than a third of the interval (a window of
 // thousands of children) spaces out the next tick to three times its length,
@@ -40,12 +24,12 @@ static DWORD armedDelay;
 
 void ArmTrackTimer()
 {
-    const DWORD interval = (DWORD)intervalMs[app->intervalIndex];
+    const DWORD interval = (DWORD)CurrentInterval().ms;
     armedDelay           = 3 * refreshMs > interval ? 3 * refreshMs : interval;
     armedAt              = ClockNow();
-    SetTimer(app->mainWindow, TIMER_TRACK, armedDelay, nullptr);
+    SetTimer(app.mainWindow, TIMER_TRACK, armedDelay, nullptr);
 }
-void DisarmTrackTimer() { KillTimer(app->mainWindow, TIMER_TRACK); }
+void DisarmTrackTimer() { KillTimer(app.mainWindow, TIMER_TRACK); }
 
 static HWND FocusWindowOf(HWND hit)
 {
@@ -62,37 +46,27 @@ static void ShowStatus(const char* text)
     WCHAR next[FIELD_LEN], shown[FIELD_LEN];
     WidenToolText(text, next, FIELD_LEN);
     shown[0] = 0;
-    GetWindowTextW(statusBar, shown, FIELD_LEN);
-    if (wcscmp(shown, next) != 0) SetWindowTextW(statusBar, next);
+    GetWindowTextW(app.statusBar, shown, FIELD_LEN);
+    if (wcscmp(shown, next) != 0) SetWindowTextW(app.statusBar, next);
 }
 
 static void InspectPoint()
 {
-    HWND hit = ws::WindowFromPoint(app->point);
+    HWND hit = ws::WindowFromPoint(app.point);
     if (IsOverlayPane(hit)) return;
-    app->focusWindow = FocusWindowOf(hit);
+    app.focusWindow = FocusWindowOf(hit);
     // Nothing there, or the bare desktop: no frame rather than a stale one or
     // one around the whole screen.
-    SetRectEmpty(&app->targetRect);
-    if (hit && hit != ws::GetDesktop()) ws::GetVisibleRect(hit, &app->targetRect);
+    SetRectEmpty(&app.targetRect);
+    if (hit && hit != ws::GetDesktop()) ws::GetVisibleRect(hit, &app.targetRect);
     RefreshHierarchy(hit);
 
     char status[FIELD_LEN];
-    FormatField(status, "CursorPos X=%d,Y=%d  更新間隔=%s", (int)app->point.x, (int)app->point.y,
-                intervalLabels[app->intervalIndex]);
+    FormatField(status, "CursorPos X=%d,Y=%d  更新間隔=%s", (int)app.point.x, (int)app.point.y,
+                CurrentInterval().label);
     ShowStatus(status);
-    if (app->mainVisibility == ID_MAIN_SHOW) RepaintOverlay(RDW_INVALIDATE | RDW_UPDATENOW);
+    if (app.mainVisibility == ID_MAIN_SHOW) RepaintOverlay(RDW_INVALIDATE | RDW_UPDATENOW);
 }
-
-// A refresh waiting for a window's text, and the user's send waiting for its
-// answer, handle the messages other threads send meanwhile; a WM_TIMER among
-// them would rebuild the rows the outer refresh is still reading. Such a tick
-// does nothing: the outer tick re-arms the timer when it ends, and a send's
-// wait takes no posted timer messages.
-static int tickHolds;
-
-void HoldTicks() { ++tickHolds; }
-void ReleaseTicks() { --tickHolds; }
 
 // While the user moves or sizes the main window, the ticks pause: the timer
 // stays armed and its ticks do nothing. The platform's own state says so,
@@ -109,17 +83,19 @@ static bool InMoveSizeLoop()
 // program has the keyboard.
 static bool KeyKeepsShown()
 {
-    return app->pickMode == ID_MODE_FOLLOW &&
+    return app.pickMode == ID_MODE_FOLLOW &&
            (GetAsyncKeyState(VK_CONTROL) < 0 || GetAsyncKeyState(VK_SHIFT) < 0);
 }
 
+// A tick held by a wait does nothing: the outer tick re-arms the timer when it
+// ends, and a send's wait takes no posted timer messages.
 LRESULT OnTrackTick()
 {
-    if (tickHolds > 0 || InMoveSizeLoop()) return 0;
+    if (TicksHeld() || InMoveSizeLoop()) return 0;
     HoldTicks();
     DisarmTrackTimer();
     const LARGE_INTEGER start = ClockNow();
-    if (app->pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app->point);
+    if (app.pickMode == ID_MODE_FOLLOW) ws::GetCursorPos(&app.point);
     if (!KeyKeepsShown()) InspectPoint();
     refreshMs = MsSince(start);
     ArmTrackTimer();
@@ -132,9 +108,9 @@ LRESULT OnTrackTick()
 // itself have come a little early by this clock.
 LRESULT OnTrackTimer()
 {
-    if (tickHolds > 0) return 0;
+    if (TicksHeld()) return 0;
     const LONG early = (LONG)armedDelay - (LONG)MsSince(armedAt);
     if (early <= 0) return OnTrackTick();
-    SetTimer(app->mainWindow, TIMER_TRACK, (UINT)early, nullptr);
+    SetTimer(app.mainWindow, TIMER_TRACK, (UINT)early, nullptr);
     return 0;
 }

@@ -2,18 +2,12 @@
 // the status bar, repaint the overlay.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
-extern const int32_t intervalMs[3];
-extern const char intervalLabels[3][10];
-
-void StartTracking(AppState* state);
+// Arms the timer for the next tick, which the refresh just made may put off.
 void ArmTrackTimer();
 void DisarmTrackTimer();
 // The WM_TIMER handler: a tick once it is due, nothing before.
 LRESULT OnTrackTimer();
 // One tick now.
 LRESULT OnTrackTick();
-// While held, a tick does nothing; holds nest.
-void HoldTicks();
-void ReleaseTicks();

@@ -1,12 +1,34 @@
-// The display monitors for the overlay: where each lies on the virtual screen
-// and its DPI (user32 monitor enumeration; shcore's per-monitor DPI, loaded at
-// run time, so that systems without it use the system DPI).
+// The display: the system's DPI and a window's, and the monitors for the
+// overlay, where each lies on the virtual screen and its DPI (user32 monitor
+// enumeration and DPI queries; shcore's per-monitor DPI; the calls newer
+// systems have are looked up at run time, and without them everything
+// follows the system DPI).
 #include "platform/window_system.h"
 
-#include "app/dpi.h"
 #include "platform/system_proc.h"
 
 namespace ws {
+
+typedef UINT(WINAPI* DpiForSystemFn)();
+typedef UINT(WINAPI* DpiForWindowFn)(HWND);
+
+int SystemDpi()
+{
+    if (auto forSystem = LoadedProc<DpiForSystemFn>("user32.dll", "GetDpiForSystem"))
+        return (int)forSystem();
+    HDC screen    = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+    ::ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+int WindowDpi(HWND window)
+{
+    if (auto forWindow = LoadedProc<DpiForWindowFn>("user32.dll", "GetDpiForWindow")) {
+        if (UINT dpi = forWindow(window)) return (int)dpi;
+    }
+    return SystemDpi();
+}
 
 typedef HRESULT(WINAPI* DpiForMonitorFn)(HMONITOR, int, UINT*, UINT*);
 constexpr int MDT_EFFECTIVE_DPI = 0;

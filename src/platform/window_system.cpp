@@ -4,8 +4,8 @@
 // of its own (user32, kernel32 threads).
 #include "platform/window_system.h"
 
-#include "app/app_state.h"
 #include "platform/system_proc.h"
+#include "platform/wide_text.h"
 
 #include <cstring>
 
@@ -13,21 +13,20 @@ static_assert(sizeof(GUITHREADINFO) == 48, "GUITHREADINFO is 48 bytes on this pl
 
 namespace ws {
 
-void GetClassName(HWND window, WCHAR* buffer)
+void GetClassName(HWND window, WCHAR* buffer, size_t size)
 {
     buffer[0] = L'\0';
-    if (::GetClassNameW(window, buffer, FIELD_LEN) == 0) buffer[0] = L'\0';
+    if (::GetClassNameW(window, buffer, (int)size) == 0) buffer[0] = L'\0';
 }
 
 // A send to another thread of this process passes the buffer unmarshalled; if
 // it times out, that thread may still write the text later. It then lands in
 // this scratch buffer, never in a caller's stack frame.
-static WCHAR textScratch[FIELD_LEN];
+static WCHAR textScratch[WINDOW_TEXT_MAX];
 
-static bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
-bool GetWindowText(HWND window, WCHAR* buffer, UINT timeoutMs)
+bool GetWindowText(HWND window, WCHAR* buffer, size_t size, UINT timeoutMs)
 {
+    if (size > WINDOW_TEXT_MAX) size = WINDOW_TEXT_MAX;
     buffer[0]        = L'\0';
     DWORD_PTR length = 0;
     // A window may answer a length without writing its zero there, or write
@@ -36,14 +35,13 @@ bool GetWindowText(HWND window, WCHAR* buffer, UINT timeoutMs)
     // A timeout of 0 would wait for a hung window without bound.
     if (timeoutMs == 0) timeoutMs = 1;
     ::SetLastError(0);
-    LRESULT answered = ::SendMessageTimeoutW(window, WM_GETTEXT, FIELD_LEN, (LPARAM)textScratch,
+    LRESULT answered = ::SendMessageTimeoutW(window, WM_GETTEXT, size, (LPARAM)textScratch,
                                              SMTO_ABORTIFHUNG, timeoutMs, &length);
     if (answered == 0) return ::GetLastError() != ERROR_TIMEOUT;
-    const size_t answeredLength = length < FIELD_LEN - 1 ? length : FIELD_LEN - 1;
+    const size_t answeredLength = length < size - 1 ? length : size - 1;
     size_t copied               = 0;
     while (copied < answeredLength && textScratch[copied]) ++copied;
-    // A text cut at the buffer's end may end with the first half of a pair.
-    if (copied == FIELD_LEN - 1 && IsHighSurrogate(textScratch[copied - 1])) copied -= 1;
+    copied = CutWithoutSplittingPair(textScratch, copied, size - 1);
     memcpy(buffer, textScratch, copied * sizeof(WCHAR));
     buffer[copied] = L'\0';
     return true;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 namespace ws {
 
 inline BOOL GetCursorPos(POINT* point) { return ::GetCursorPos(point); }
@@ -26,13 +28,15 @@ inline BOOL EnumChildWindows(HWND root, WNDENUMPROC callback, LPARAM data)
 // Other programs' class names and texts are read in UTF-16, as they are,
 // whatever the system's ANSI code page holds.
 
-// Class name into a FIELD_LEN buffer; empty when the window is gone.
-void GetClassName(HWND window, WCHAR* buffer);
+// Class name into a buffer of `size` units; empty when the window is gone.
+void GetClassName(HWND window, WCHAR* buffer, size_t size);
 
-// Window text by WM_GETTEXT into a FIELD_LEN buffer, at most FIELD_LEN - 1
-// units and never half of a surrogate pair; empty when the window is gone or
-// does not answer within timeoutMs. Returns false on a timeout.
-bool GetWindowText(HWND window, WCHAR* buffer, UINT timeoutMs);
+// Window text by WM_GETTEXT into a buffer of `size` units (at most
+// WINDOW_TEXT_MAX), cut at the length the window answered and never between
+// the halves of a surrogate pair; empty when the window is gone or does not
+// answer within timeoutMs. Returns false on a timeout.
+constexpr size_t WINDOW_TEXT_MAX = 260;
+bool GetWindowText(HWND window, WCHAR* buffer, size_t size, UINT timeoutMs);
 
 inline BOOL GetWindowRect(HWND window, RECT* rect) { return ::GetWindowRect(window, rect); }
 
@@ -93,6 +97,11 @@ inline BOOL PostUserText(HWND target, UINT code, WPARAM wParam, LPARAM lParam)
 {
     return ::PostMessageW(target, code, wParam, lParam);
 }
+
+// The system's DPI, as a window gets it before it is placed on a monitor.
+int SystemDpi();
+// The DPI of a window's monitor where the platform reports one, else the system's.
+int WindowDpi(HWND window);
 
 // A monitor: where it lies on the virtual screen, in signed screen pixels,
 // and the DPI of what is drawn on it.

@@ -21,7 +21,6 @@
 
 namespace {
 
-AppState state;
 double frequency;
 int runs = 200;
 
@@ -74,7 +73,7 @@ RECT On(const ws::Monitor& m, int shift)
 
 void Paint(const RECT& frame)
 {
-    state.targetRect = frame;
+    app.targetRect = frame;
     RepaintOverlay(RDW_INVALIDATE | RDW_UPDATENOW);
     PumpPending();
 }
@@ -118,7 +117,7 @@ int main(int argc, char** argv)
     QueryPerformanceFrequency(&f);
     frequency = (double)f.QuadPart;
 
-    HWND main = StartInProcessMainWindow(&state);
+    HWND main = StartInProcessMainWindow();
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
     ShowOverlay();
@@ -139,7 +138,7 @@ int main(int argc, char** argv)
     Sleep(300);
     PumpPending();
     const Memory without = MemoryNow();
-    CreateOverlay(&state, main);
+    CreateOverlay();
     ShowOverlay();
     Paint(On(monitors[0], 0));
     Sleep(300);

@@ -79,7 +79,7 @@ struct ShownRow {
 std::vector<ShownRow> ReadList()
 {
     std::vector<ShownRow> shown;
-    const int count = (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0);
+    const int count = (int)SendMessageA(app.listView, LVM_GETITEMCOUNT, 0, 0);
     for (int i = 0; i < count; ++i) {
         ShownRow row;
         for (int sub = 0; sub < 4; ++sub) {
@@ -88,11 +88,11 @@ std::vector<ShownRow> ReadList()
             item.iSubItem           = sub;
             item.pszText            = text;
             item.cchTextMax         = FIELD_LEN;
-            SendMessageA(listView, LVM_GETITEMTEXTW, i, (LPARAM)&item);
+            SendMessageA(app.listView, LVM_GETITEMTEXTW, i, (LPARAM)&item);
             row.columns[sub] = text;
         }
         row.window = (HWND)(UINT_PTR)wcstoul(row.columns[1].c_str(), nullptr, 16);
-        row.check  = (int)(SendMessageA(listView, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK) >> 12);
+        row.check  = (int)(SendMessageA(app.listView, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK) >> 12);
         shown.push_back(row);
     }
     return shown;
@@ -160,8 +160,8 @@ LowerParts LowerBound(HWND root, const std::vector<ShownRow>& shown, bool readCl
         }
     });
     parts.list        = Time([&] {
-        SendMessageA(listView, WM_SETREDRAW, FALSE, 0);
-        SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0);
+        SendMessageA(app.listView, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(app.listView, LVM_DELETEALLITEMS, 0, 0);
         for (size_t i = 0; i < shown.size(); ++i) {
             LVITEMW item    = {};
             item.mask       = LVIF_TEXT | LVIF_STATE;
@@ -169,17 +169,17 @@ LowerParts LowerBound(HWND root, const std::vector<ShownRow>& shown, bool readCl
             item.pszText    = const_cast<wchar_t*>(shown[i].columns[0].c_str());
             item.state      = INDEXTOSTATEIMAGEMASK(shown[i].check);
             item.stateMask  = LVIS_STATEIMAGEMASK;
-            const int index = (int)SendMessageA(listView, LVM_INSERTITEMW, 0, (LPARAM)&item);
+            const int index = (int)SendMessageA(app.listView, LVM_INSERTITEMW, 0, (LPARAM)&item);
             for (int sub = 1; sub < 4; ++sub) {
                 LVITEMW column  = {};
                 column.mask     = LVIF_TEXT;
                 column.iItem    = index;
                 column.iSubItem = sub;
                 column.pszText  = const_cast<wchar_t*>(shown[i].columns[sub].c_str());
-                SendMessageA(listView, LVM_SETITEMW, 0, (LPARAM)&column);
+                SendMessageA(app.listView, LVM_SETITEMW, 0, (LPARAM)&column);
             }
         }
-        SendMessageA(listView, WM_SETREDRAW, TRUE, 0);
+        SendMessageA(app.listView, WM_SETREDRAW, TRUE, 0);
     });
     return parts;
 }
@@ -439,18 +439,17 @@ int main(int argc, char** argv)
     QueryPerformanceFrequency(&f);
     frequency = (double)f.QuadPart;
 
-    static AppState state;
-    HWND main = StartInProcessMainWindow(&state);
+    HWND main = StartInProcessMainWindow();
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
-    ShowWindow(state.overlayWindow, SW_SHOWNORMAL);
-    UpdateWindow(state.overlayWindow);
+    ShowWindow(app.overlayWindow, SW_SHOWNORMAL);
+    UpdateWindow(app.overlayWindow);
 
     // The foreign trees go before the in-process ones are built: both sets
     // lie at the same places on the screen.
     Outcome foreign[std::size(treeNames)] = {};
-    bool stable                           = MeasureForeignTrees(&state, foreign);
-    stable                                = MeasureInProcessTrees(&state) && stable;
+    bool stable                           = MeasureForeignTrees(&app, foreign);
+    stable                                = MeasureInProcessTrees(&app) && stable;
 
     for (size_t i = 0; i < std::size(treeNames); ++i)
         printf("foreign %s rebuild/lower %.2f rebuild/today %.2f\n", treeNames[i],

@@ -4,7 +4,7 @@
 // compared with the list and with what this process reads of each window.
 #include "driver.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

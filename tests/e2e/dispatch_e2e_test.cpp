@@ -6,7 +6,8 @@
 // notepad and of the tool itself.
 #include "driver.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/text.h"
 #include "dispatch/catalog.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // screen are as wide as the scale makes them (registry, remote memory, screen).
 #include "driver.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>

@@ -4,7 +4,7 @@
 // screen (SetCursorPos/SendInput, remote list-view reads, screen capture).
 #include "driver.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

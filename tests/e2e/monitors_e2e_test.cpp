@@ -5,7 +5,7 @@
 // pick (EnumDisplayMonitors, SendInput over the virtual desktop, screen capture).
 #include "driver.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -4,7 +4,8 @@
 // a clean exit after each (process memory and object counts through psapi).
 #include "driver.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 #include <psapi.h>

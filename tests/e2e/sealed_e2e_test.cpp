@@ -6,8 +6,8 @@
 // scripts send from outside still act.
 #include "driver.h"
 
-#include "app/app_state.h"
-#include "app/dpi.h"
+#include "core/app_state.h"
+#include "core/dpi.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,8 @@
 #include "driver.h"
 #include "in_process.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/text.h"
 #include "app/menu_tray.h"
 #include "dispatch/catalog.h"
 #include "dispatch/pick_send.h"
@@ -440,8 +441,7 @@ std::string ResultText(HWND main)
 // address the platform would follow. By send and by post.
 TEST(OwnWindow, EveryAddressParameterIsRefusedUnlessNullIsAllowed)
 {
-    static AppState state;
-    HWND main = StartInProcessMainWindow(&state);
+    HWND main = StartInProcessMainWindow();
     ASSERT_NE(nullptr, main);
 
     HWND own      = CreateInProcessTarget("SoundnessOwnTarget", OwnTargetProc);
@@ -479,16 +479,16 @@ TEST(OwnWindow, EveryAddressParameterIsRefusedUnlessNullIsAllowed)
     EXPECT_EQ(32, addressed);
 
     // The overlay takes its state from the dialog manager's WM_INITDIALOG only.
-    HWND overlay = state.overlayWindow;
+    HWND overlay = app.overlayWindow;
     ASSERT_NE(nullptr, overlay);
     CheckRadioButton(main, IDC_SEND, IDC_POST, IDC_SEND);
     SendMessageA(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM) "WM_INITDIALOG");
     SetWindowTextA(GetDlgItem(main, IDC_LPARAM), "0x10");
     DispatchUserMessage(overlay);
     EXPECT_EQ("0", ResultText(main));
-    EXPECT_EQ(overlay, state.overlayWindow);
+    EXPECT_EQ(overlay, app.overlayWindow);
     SendMessageA(main, WM_COMMAND, ID_MAIN_HIDE, 0);
-    EXPECT_EQ(nullptr, state.overlayWindow) << "the overlay lost the tool's state";
+    EXPECT_EQ(nullptr, app.overlayWindow) << "the overlay lost the tool's state";
     DestroyWindow(own);
     DestroyWindow(main);
     RemoveTrayIcon();
@@ -509,8 +509,7 @@ std::wstring WideResultText(HWND main)
 // the messages whose text the platform carries take it, and only by send.
 TEST(OwnWindow, EveryMessageTakesATextOnlyWhereThePlatformCarriesIt)
 {
-    static AppState state;
-    HWND main = StartInProcessMainWindow(&state);
+    HWND main = StartInProcessMainWindow();
     ASSERT_NE(nullptr, main);
 
     HWND own   = CreateInProcessTarget("SoundnessTextTarget", OwnTargetProc);

@@ -8,7 +8,7 @@
 #include "driver.h"
 #include "in_process.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "inspect/hierarchy.h"
 
 #include <commctrl.h>
@@ -273,11 +273,10 @@ LRESULT CALLBACK ReadMenuProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 TEST(ToolMenu, EveryItemText)
 {
     ExpectRunsInItsLocale();
-    static AppState state;
-    HWND main = StartInProcessMainWindow(&state);
+    HWND main = StartInProcessMainWindow();
     ASSERT_NE(nullptr, main);
     mainProc = (WNDPROC)SetWindowLongPtrA(main, GWLP_WNDPROC, (LONG_PTR)ReadMenuProc);
-    SendMessageA(main, WM_CONTEXTMENU, (WPARAM)listView, MAKELPARAM(100, 100));
+    SendMessageA(main, WM_CONTEXTMENU, (WPARAM)app.listView, MAKELPARAM(100, 100));
 
     // clang-format off
     static const MenuItem expected[] = {

@@ -5,7 +5,7 @@
 // after a change of the screen (user32, comctl32).
 #include "in_process.h"
 
-#include "app/dpi.h"
+#include "core/dpi.h"
 #include "app/layout.h"
 #include "app/main_window.h"
 #include "app/menu_tray.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-AppState state;
 
 std::string Text(const RECT& r)
 {
@@ -51,7 +50,7 @@ class MainWindowEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        StartInProcessMainWindow(&state);
+        StartInProcessMainWindow();
         PumpPending();
     }
     void TearDown() override { RemoveTrayIcon(); }
@@ -218,20 +217,20 @@ TEST_F(VisibleFrame, TickFramesTheTopLevelWindowByItsReportedBounds)
         {"child",          {client.left + 30, client.top + 40},     child, false},
     };
     // clang-format on
-    const AppState saved = state;
+    const AppState saved = app;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.framed, WindowFromPoint(c.point));
         Use(FAKE_ANSWERS, inside);
-        state.pickMode = ID_MODE_FIXED;
-        state.point    = c.point;
+        app.pickMode = ID_MODE_FIXED;
+        app.point    = c.point;
         OnTrackTick();
-        KillTimer(state.mainWindow, TIMER_TRACK);
-        EXPECT_EQ(Text(c.reported ? inside : WindowRect(c.framed)), Text(state.targetRect));
+        KillTimer(app.mainWindow, TIMER_TRACK);
+        EXPECT_EQ(Text(c.reported ? inside : WindowRect(c.framed)), Text(app.targetRect));
         EXPECT_EQ(top, fake.last);
     }
-    state.pickMode = saved.pickMode;
-    state.point    = saved.point;
+    app.pickMode = saved.pickMode;
+    app.point    = saved.point;
 }
 
 namespace {
@@ -249,7 +248,7 @@ struct Layout {
 Layout Measure()
 {
     Layout l      = {};
-    HWND main     = state.mainWindow;
+    HWND main     = app.mainWindow;
     l.window      = WindowRect(main);
     auto bottomOf = [&](HWND child) {
         RECT r = WindowRect(child);
@@ -262,15 +261,15 @@ Layout Measure()
     RECT field = WindowRect(GetDlgItem(main, IDC_MSG));
     // Wine reports the dropped height less the field's own.
     l.comboDropped = dropped.bottom - field.top + (UnderWine() ? field.bottom - field.top : 0);
-    l.listTop      = bottomOf(listView).top;
-    l.barHeight    = WindowRect(statusBar).bottom - WindowRect(statusBar).top;
+    l.listTop      = bottomOf(app.listView).top;
+    l.barHeight    = WindowRect(app.statusBar).bottom - WindowRect(app.statusBar).top;
     for (int i = 0; i < LIST_COLUMN_COUNT; ++i)
-        l.columns[i] = (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0);
+        l.columns[i] = (int)SendMessageA(app.listView, LVM_GETCOLUMNWIDTH, i, 0);
     MINMAXINFO info = {};
     SendMessageA(main, WM_GETMINMAXINFO, 0, (LPARAM)&info);
     l.minimum     = info.ptMinTrackSize;
     LOGFONTA font = {};
-    GetObjectA(state.uiFont, sizeof font, &font);
+    GetObjectA(app.uiFont, sizeof font, &font);
     l.fontHeight = font.lfHeight;
     return l;
 }
@@ -293,10 +292,10 @@ LONG MessageFontHeightAt(int dpi)
 // DPI; told that it went back, it is as it was.
 TEST(DpiChange, RelaysOutAtTheNewDpiAndBack)
 {
-    ASSERT_EQ(BASE_DPI, SystemDpi()) << "this test starts from 96 DPI";
-    HWND main          = state.mainWindow;
+    ASSERT_EQ(BASE_DPI, ws::SystemDpi()) << "this test starts from 96 DPI";
+    HWND main          = app.mainWindow;
     const Layout start = Measure();
-    const HFONT first  = state.uiFont;
+    const HFONT first  = app.uiFont;
 
     RECT suggested = {start.window.left + 10, start.window.top + 5, start.window.left + 10 + 960,
                       start.window.top + 5 + 300};
@@ -315,11 +314,11 @@ TEST(DpiChange, RelaysOutAtTheNewDpiAndBack)
     EXPECT_EQ(window.right - window.left - client.right, scaled.minimum.x);
     EXPECT_EQ(window.bottom - window.top - client.bottom + scaled.barHeight + 156,
               scaled.minimum.y);
-    EXPECT_NE(first, state.uiFont);
+    EXPECT_NE(first, app.uiFont);
     EXPECT_EQ(MessageFontHeightAt(144), scaled.fontHeight);
     EXPECT_EQ(0u, GetObjectType(first)) << "the font for 96 DPI was deleted";
-    for (HWND control : controlWindows)
-        EXPECT_EQ((WPARAM)state.uiFont, (WPARAM)SendMessageA(control, WM_GETFONT, 0, 0));
+    for (HWND control : app.controls)
+        EXPECT_EQ((WPARAM)app.uiFont, (WPARAM)SendMessageA(control, WM_GETFONT, 0, 0));
 
     SendMessageA(main, WM_DPICHANGED, MAKEWPARAM(96, 96), (LPARAM)&start.window);
     PumpPending();
@@ -352,8 +351,8 @@ static std::string Text(const Layout& l)
 // does a change without a rectangle.
 TEST(DpiChange, OutOfRangeOrUnchangedDpiChangesNothing)
 {
-    ASSERT_EQ(BASE_DPI, SystemDpi()) << "this test starts from 96 DPI";
-    HWND main          = state.mainWindow;
+    ASSERT_EQ(BASE_DPI, ws::SystemDpi()) << "this test starts from 96 DPI";
+    HWND main          = app.mainWindow;
     const Layout start = Measure();
     RECT suggested     = {start.window.left + 10, start.window.top + 5,
                           start.window.left + 10 + 960, start.window.top + 5 + 300};
@@ -374,8 +373,8 @@ TEST(DpiChange, OutOfRangeOrUnchangedDpiChangesNothing)
 // without width, and back at 96 DPI every column is as it was left there.
 TEST(DpiChange, NoSequenceOfChangesLeavesAColumnWithoutWidth)
 {
-    ASSERT_EQ(BASE_DPI, SystemDpi()) << "this test starts from 96 DPI";
-    HWND main          = state.mainWindow;
+    ASSERT_EQ(BASE_DPI, ws::SystemDpi()) << "this test starts from 96 DPI";
+    HWND main          = app.mainWindow;
     const Layout start = Measure();
     auto changeTo      = [&](int dpi) {
         RECT window = WindowRect(main);
@@ -384,25 +383,25 @@ TEST(DpiChange, NoSequenceOfChangesLeavesAColumnWithoutWidth)
         ASSERT_EQ(dpi, LayoutDpi());
     };
     changeTo(960);
-    SendMessageA(listView, LVM_SETCOLUMNWIDTH, 1, 1); // as the user may drag it
+    SendMessageA(app.listView, LVM_SETCOLUMNWIDTH, 1, 1); // as the user may drag it
     int expected[LIST_COLUMN_COUNT] = {start.columns[0], 1, start.columns[2], start.columns[3]};
     for (int dpi : {48, 960, 49, 48, 96, 144, 96}) {
         SCOPED_TRACE(dpi);
         ASSERT_NO_FATAL_FAILURE(changeTo(dpi));
         for (int i = 0; i < LIST_COLUMN_COUNT; ++i)
-            EXPECT_LT(0, (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0)) << "column " << i;
+            EXPECT_LT(0, (int)SendMessageA(app.listView, LVM_GETCOLUMNWIDTH, i, 0)) << "column " << i;
     }
     for (int i = 0; i < LIST_COLUMN_COUNT; ++i)
-        EXPECT_EQ(expected[i], (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0))
+        EXPECT_EQ(expected[i], (int)SendMessageA(app.listView, LVM_GETCOLUMNWIDTH, i, 0))
             << "column " << i;
 
     // Dragged at 144 DPI to 30 pixels, a column is 20 wide at 96.
     ASSERT_NO_FATAL_FAILURE(changeTo(144));
-    SendMessageA(listView, LVM_SETCOLUMNWIDTH, 3, 30);
+    SendMessageA(app.listView, LVM_SETCOLUMNWIDTH, 3, 30);
     ASSERT_NO_FATAL_FAILURE(changeTo(96));
     expected[3] = 20;
     for (int i = 0; i < LIST_COLUMN_COUNT; ++i)
-        EXPECT_EQ(expected[i], (int)SendMessageA(listView, LVM_GETCOLUMNWIDTH, i, 0))
+        EXPECT_EQ(expected[i], (int)SendMessageA(app.listView, LVM_GETCOLUMNWIDTH, i, 0))
             << "column " << i;
 }
 
@@ -429,17 +428,17 @@ const ScreenChange screenChanges[] = {
 
 TEST(ScreenChange, OverlayCoversThePrimaryScreenAgain)
 {
-    ASSERT_NE(nullptr, state.overlayWindow);
+    ASSERT_NE(nullptr, app.overlayWindow);
     const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     const RECT screen = {0, 0, cx, cy};
     RECT scaled       = {0, 0, cx * 2 / 3, cy * 2 / 3};
     for (const ScreenChange& change : screenChanges) {
         SCOPED_TRACE(change.name);
-        SetWindowPos(state.overlayWindow, nullptr, 0, 0, scaled.right, scaled.bottom,
+        SetWindowPos(app.overlayWindow, nullptr, 0, 0, scaled.right, scaled.bottom,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        ASSERT_EQ(Text(scaled), Text(WindowRect(state.overlayWindow)));
-        SendMessageA(state.overlayWindow, change.message, change.wParam,
+        ASSERT_EQ(Text(scaled), Text(WindowRect(app.overlayWindow)));
+        SendMessageA(app.overlayWindow, change.message, change.wParam,
                      change.scaledRect ? (LPARAM)&scaled : MAKELPARAM(cx, cy));
-        EXPECT_EQ(Text(screen), Text(WindowRect(state.overlayWindow)));
+        EXPECT_EQ(Text(screen), Text(WindowRect(app.overlayWindow)));
     }
 }

@@ -2,6 +2,7 @@
 // windows of this process: hand-made layouts, and random window trees checked
 // against a row-by-row model of the list (user32 windows, comctl32 list view).
 #include "app/main_window.h"
+#include "core/text.h"
 #include "app/menu_tray.h"
 #include "in_process.h"
 #include "inspect/hierarchy.h"
@@ -84,7 +85,7 @@ std::string HandleText(HWND window)
 std::vector<Row> ListRows()
 {
     std::vector<Row> rows;
-    const int count = (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0);
+    const int count = (int)SendMessageA(app.listView, LVM_GETITEMCOUNT, 0, 0);
     for (int i = 0; i < count; ++i) {
         Row row;
         std::string* columns[] = {&row.className, &row.handle, &row.text, &row.index};
@@ -94,12 +95,12 @@ std::vector<Row> ListRows()
             item.iSubItem   = column;
             item.pszText    = text;
             item.cchTextMax = FIELD_LEN;
-            SendMessageA(listView, LVM_GETITEMTEXTA, i, (LPARAM)&item);
+            SendMessageA(app.listView, LVM_GETITEMTEXTA, i, (LPARAM)&item);
             *columns[column] = text;
         }
         constexpr UINT marks = LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT | LVIS_DROPHILITED;
         const UINT state =
-            (UINT)SendMessageA(listView, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK | marks);
+            (UINT)SendMessageA(app.listView, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK | marks);
         row.check = (int)((state & LVIS_STATEIMAGEMASK) >> 12);
         row.marks = state & marks;
         rows.push_back(row);
@@ -225,7 +226,6 @@ void RefreshHierarchy(Refresh& refresh, HWND hit)
 // qualifying window must not touch it.
 constexpr RECT sentinelRect = {-7, -7, -3, -3};
 
-AppState state;
 
 // The real main window of this process, created once before the first test,
 // its tracking timer stopped so that only the tests refresh the list.
@@ -244,7 +244,7 @@ public:
         RegisterPlainClass("DirectUIHWND", GetModuleHandleA(nullptr));
         RegisterPlainClass("static", lowerStaticInstance);
         RegisterPlainClass(READER_CLASS, GetModuleHandleA(nullptr), ReaderProc);
-        StartInProcessMainWindow(&state);
+        StartInProcessMainWindow();
         PumpPending();
     }
 
@@ -284,9 +284,9 @@ protected:
     // Sets the state as the tick leaves it just before the refresh.
     void Refresh(HWND hit, POINT point, HWND focus)
     {
-        state.point       = point;
-        state.focusWindow = focus;
-        state.targetRect  = sentinelRect;
+        app.point       = point;
+        app.focusWindow = focus;
+        app.targetRect  = sentinelRect;
         RefreshHierarchy(hit);
     }
 
@@ -393,9 +393,9 @@ TEST_P(HierarchyCases, ListsTheWindowsAtThePoint)
 
     RECT frame = sentinelRect;
     if (c.frame >= 0) GetWindowRect(windows[c.frame], &frame);
-    EXPECT_TRUE(EqualRect(&frame, &state.targetRect))
-        << "targetRect " << state.targetRect.left << "," << state.targetRect.top << ","
-        << state.targetRect.right << "," << state.targetRect.bottom;
+    EXPECT_TRUE(EqualRect(&frame, &app.targetRect))
+        << "targetRect " << app.targetRect.left << "," << app.targetRect.top << ","
+        << app.targetRect.right << "," << app.targetRect.bottom;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hierarchy, HierarchyCases, testing::ValuesIn(hierarchyCases),
@@ -539,7 +539,7 @@ protected:
         Refresh(hit, point, focus);
 
         ASSERT_EQ(expected.rows, ListRows());
-        ASSERT_TRUE(EqualRect(&expected.targetRect, &state.targetRect));
+        ASSERT_TRUE(EqualRect(&expected.targetRect, &app.targetRect));
     }
 };
 
@@ -589,7 +589,7 @@ constexpr int refreshesPerRound = 6;
 void Disturb(std::mt19937& random, const std::vector<HWND>& live)
 {
     auto pick      = [&](int n) { return Pick(random, n); };
-    const int rows = (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0);
+    const int rows = (int)SendMessageA(app.listView, LVM_GETITEMCOUNT, 0, 0);
     const int row  = pick(rows);
     LVITEMA item   = {};
     char stale[]   = "stale";
@@ -600,15 +600,15 @@ void Disturb(std::mt19937& random, const std::vector<HWND>& live)
         break;
     case 1:
         item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageA(listView, LVM_SETITEMSTATE, row, (LPARAM)&item);
+        SendMessageA(app.listView, LVM_SETITEMSTATE, row, (LPARAM)&item);
         break;
     case 2:
         item.iSubItem = pick(4);
         item.pszText  = stale;
-        SendMessageA(listView, LVM_SETITEMTEXTA, row, (LPARAM)&item);
+        SendMessageA(app.listView, LVM_SETITEMTEXTA, row, (LPARAM)&item);
         break;
-    case 3: SendMessageA(listView, LVM_DELETEITEM, row, 0); break;
-    case 4: SendMessageA(listView, LVM_DELETEALLITEMS, 0, 0); break;
+    case 3: SendMessageA(app.listView, LVM_DELETEITEM, row, 0); break;
+    case 4: SendMessageA(app.listView, LVM_DELETEALLITEMS, 0, 0); break;
     default: break;
     }
 }
@@ -704,7 +704,7 @@ TEST_F(HierarchyDifferential, AHandleValueBackForAWindowOfAnotherClassShowsItsOw
         if (again) DestroyWindow(again);
         again = CreateWindowExA(0, "Button", "Again", BS_PUSHBUTTON | WS_CHILD, old.box.x,
                                 old.box.y, old.box.w, old.box.h, windows[old.parent], nullptr,
-                                state.instance, nullptr);
+                                app.instance, nullptr);
     }
     ASSERT_EQ(recycled, again) << "the handle value did not come back";
     ShowWindow(again, SW_SHOWNA);

@@ -7,7 +7,7 @@
 #include "driver.h"
 #include "in_process.h"
 
-#include "app/dpi.h"
+#include "core/dpi.h"
 #include "inspect/overlay.h"
 #include "platform/window_system.h"
 
@@ -19,14 +19,13 @@
 
 namespace {
 
-AppState state;
 
 // Created once; they go with the process (see dpi_inproc_test).
 class MainWindowEnvironment : public testing::Environment {
   public:
     void SetUp() override
     {
-        ShowWindow(StartInProcessMainWindow(&state), SW_SHOWNORMAL);
+        ShowWindow(StartInProcessMainWindow(), SW_SHOWNORMAL);
         ShowOverlay();
         PumpPending();
     }
@@ -129,9 +128,9 @@ class Monitors : public testing::Test {
     void SetUp() override
     {
         saved              = ws::monitorSource;
-        state.pickMode     = ID_MODE_FOLLOW;
-        state.borderChoice = ID_BORDER_2;
-        SetRectEmpty(&state.targetRect);
+        app.pickMode     = ID_MODE_FOLLOW;
+        app.borderChoice = ID_BORDER_2;
+        SetRectEmpty(&app.targetRect);
     }
     void TearDown() override
     {
@@ -158,7 +157,7 @@ TEST_F(Monitors, PanesFollowTheMonitorsAsTheyChange)
         {"the right one moved", {{PRIMARY, 96}, {{1024, 100, 1824, 700}, 96}}},
         {"back to one", {{PRIMARY, 96}}},
     };
-    state.targetRect = {900, 300, 1100, 400}; // across the primary's right edge
+    app.targetRect = {900, 300, 1100, 400}; // across the primary's right edge
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         UseMonitors(layout.monitors);
@@ -169,8 +168,8 @@ TEST_F(Monitors, PanesFollowTheMonitorsAsTheyChange)
         std::sort(covered.begin(), covered.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, covered);
-        EXPECT_EQ(drv::RectText(PRIMARY), drv::RectText(RectOf(state.overlayWindow)));
-        EXPECT_TRUE(IsOverlayPane(state.overlayWindow));
+        EXPECT_EQ(drv::RectText(PRIMARY), drv::RectText(RectOf(app.overlayWindow)));
+        EXPECT_TRUE(IsOverlayPane(app.overlayWindow));
         const bool rightShown = layout.monitors.size() == 2;
         EXPECT_EQ(2, DrawnRun({900, 350}, 1, 0)) << "the frame's left side on the primary";
         EXPECT_EQ(rightShown ? 2 : 0, DrawnRun({1099, 350}, -1, 0)) << "its right side";
@@ -199,8 +198,8 @@ TEST_F(Monitors, FrameAndRingFollowTheDpiOfTheirMonitor)
     };
     for (const FrameCase& c : frames) {
         SCOPED_TRACE(c.name);
-        state.borderChoice = c.border;
-        state.targetRect   = c.frame;
+        app.borderChoice = c.border;
+        app.targetRect   = c.frame;
         Repaint();
         const RECT& f  = c.frame;
         const int midY = (f.top + f.bottom) / 2, midX = (f.left + f.right) / 2;
@@ -220,12 +219,12 @@ TEST_F(Monitors, FrameAndRingFollowTheDpiOfTheirMonitor)
         {"on the right, 144 DPI", {1300, 400}, 8},
         {"on the left, 192 DPI", {-400, 300}, 10},
     };
-    SetRectEmpty(&state.targetRect);
-    state.borderChoice = ID_BORDER_2;
-    state.pickMode     = ID_MODE_FIXED;
+    SetRectEmpty(&app.targetRect);
+    app.borderChoice = ID_BORDER_2;
+    app.pickMode     = ID_MODE_FIXED;
     for (const RingCase& c : rings) {
         SCOPED_TRACE(c.name);
-        state.point = c.point;
+        app.point = c.point;
         Repaint();
         EXPECT_FALSE(Drawn(c.point)) << "the point itself is covered";
         int reach = 0;
@@ -241,12 +240,12 @@ TEST_F(Monitors, PrimarysPaneDrawsTheFrameAtItsDpi)
 {
     UseMonitors({{PRIMARY, 144}, {RIGHT, 96}}, WM_DPICHANGED);
     const RECT frame = {300, 300, 600, 500};
-    state.targetRect = frame;
+    app.targetRect = frame;
     Repaint();
     std::string wrong;
     drv::WaitFor([&] { return (wrong = drv::FrameMismatch(&frame, 3)).empty(); }, 2000);
     EXPECT_EQ("", wrong);
-    state.targetRect = {1200, 300, 1500, 500};
+    app.targetRect = {1200, 300, 1500, 500};
     Repaint();
     drv::WaitFor([&] { return (wrong = drv::FrameMismatch(nullptr, 0)).empty(); }, 2000);
     EXPECT_EQ("", wrong);

@@ -18,7 +18,6 @@
 
 namespace {
 
-AppState state;
 
 WNDPROC overlayProc, statusProc, listProc;
 int overlayPaints, statusWrites;
@@ -90,29 +89,29 @@ void TickAt(int x, int y)
     overlayPaints = statusWrites = 0;
     listWrites                   = {};
     OnTrackTick();
-    listWrites.invalid = GetUpdateRect(listView, nullptr, FALSE) != 0;
-    KillTimer(state.mainWindow, TIMER_TRACK);
+    listWrites.invalid = GetUpdateRect(app.listView, nullptr, FALSE) != 0;
+    KillTimer(app.mainWindow, TIMER_TRACK);
     PumpPending();
 }
 
-int ListCount() { return (int)SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0); }
+int ListCount() { return (int)SendMessageA(app.listView, LVM_GETITEMCOUNT, 0, 0); }
 
 class TickRepaint : public testing::Test {
   protected:
     void SetUp() override
     {
-        HWND main = StartInProcessMainWindow(&state);
+        HWND main = StartInProcessMainWindow();
         ShowWindow(main, SW_SHOWNORMAL);
-        ShowWindow(state.overlayWindow, SW_SHOWNORMAL);
+        ShowWindow(app.overlayWindow, SW_SHOWNORMAL);
         left  = Fixture(leftRect);
         right = Fixture(rightRect);
         PumpPending();
         paintedArea = CreateRectRgn(0, 0, 0, 0);
-        overlayProc = (WNDPROC)SetWindowLongPtrA(state.overlayWindow, GWLP_WNDPROC,
+        overlayProc = (WNDPROC)SetWindowLongPtrA(app.overlayWindow, GWLP_WNDPROC,
                                                  (LONG_PTR)CountingOverlayProc);
         statusProc =
-            (WNDPROC)SetWindowLongPtrA(statusBar, GWLP_WNDPROC, (LONG_PTR)CountingStatusProc);
-        listProc = (WNDPROC)SetWindowLongPtrA(listView, GWLP_WNDPROC, (LONG_PTR)CountingListProc);
+            (WNDPROC)SetWindowLongPtrA(app.statusBar, GWLP_WNDPROC, (LONG_PTR)CountingStatusProc);
+        listProc = (WNDPROC)SetWindowLongPtrA(app.listView, GWLP_WNDPROC, (LONG_PTR)CountingListProc);
     }
 
     void TearDown() override { RemoveTrayIcon(); }
@@ -139,7 +138,7 @@ TEST_F(TickRepaint, RestingCursorRedrawsNothingAndAMoveOnlyTheOldAndNewFrame)
     EXPECT_EQ(1, statusWrites);
 
     // A status text changed by someone else is written again.
-    SetWindowTextA(statusBar, "");
+    SetWindowTextA(app.statusBar, "");
     TickAt(201, 375);
     EXPECT_EQ(1, statusWrites);
 
@@ -248,7 +247,7 @@ class TickPeriod : public testing::Test {
   protected:
     void SetUp() override
     {
-        StartInProcessMainWindow(&state);
+        StartInProcessMainWindow();
         late = CreateInProcessTarget("TolvaneLateText", LateTextProc);
         SetWindowPos(late, HWND_TOPMOST, rightRect.left, rightRect.top,
                      rightRect.right - rightRect.left, rightRect.bottom - rightRect.top,
@@ -259,7 +258,7 @@ class TickPeriod : public testing::Test {
 
     void TearDown() override { RemoveTrayIcon(); }
 
-    void Choose(int interval) const { SendMessageA(state.mainWindow, WM_COMMAND, interval, 0); }
+    void Choose(int interval) const { SendMessageA(app.mainWindow, WM_COMMAND, interval, 0); }
 
     HWND late = nullptr;
 };
@@ -312,7 +311,7 @@ TEST_F(TickPeriod, NextTickComesAfterTheIntervalOrThreeTimesASlowRefresh)
         EXPECT_GE(gap, expected - 15);
         EXPECT_LE(gap, expected + 150);
     }
-    KillTimer(state.mainWindow, TIMER_TRACK);
+    KillTimer(app.mainWindow, TIMER_TRACK);
 }
 
 } // namespace

@@ -1,22 +1,12 @@
-// Creates the real main window inside a test or benchmark process
-// (comctl32 initialisation, the UI font, the window class, the creation
-// sequence), and plain target windows of that process.
+// Creates the real main window inside a test or benchmark process through the
+// tool's own start-up, and plain target windows of that process (user32).
 #include "in_process.h"
 
-#include "app/dpi.h"
 #include "app/main_window.h"
 
-#include <commctrl.h>
-#include <cstring>
-
-HWND StartInProcessMainWindow(AppState* state)
+HWND StartInProcessMainWindow()
 {
-    memset(state, 0, sizeof *state);
-    state->instance = GetModuleHandleA(nullptr);
-    InitCommonControls();
-    state->uiFont = CreateUiFont(SystemDpi());
-    RegisterMainClass(state->instance);
-    HWND main = CreateMainWindow(state);
+    HWND main = StartTool(GetModuleHandleA(nullptr));
     KillTimer(main, TIMER_TRACK);
     return main;
 }

@@ -3,13 +3,12 @@
 // of that process.
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 
-// Zero-fills the state, creates the UI font and the main window (with its
-// overlay and tray icon) as the exe's start-up does, and stops its tracking
-// timer so that the caller decides when a refresh runs. Returns the main
-// window.
-HWND StartInProcessMainWindow(AppState* state);
+// The tool's own start-up (the state from its defaults, the UI font, the main
+// window with its overlay and tray icon), with the tracking timer stopped so
+// that the caller decides when a refresh runs. Returns the main window.
+HWND StartInProcessMainWindow();
 
 // A hidden popup of this process, of a class of its own with the given window
 // procedure: a target for messages sent to a window of the tool's process.

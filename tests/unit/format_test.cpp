@@ -1,5 +1,6 @@
 // Bounded formatting and the Shift_JIS encoding of the tool's own texts.
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

@@ -123,8 +123,7 @@ std::string FieldText(HWND field)
 // the results show that nothing was written past the dispatch's buffers.
 TEST(ParseFuzz, LongFieldTextsReachTheTargetAsParsedFromTheFirst259Bytes)
 {
-    static AppState state;
-    HWND main = StartInProcessMainWindow(&state);
+    HWND main = StartInProcessMainWindow();
     ASSERT_NE(nullptr, main);
 
     HWND target = CreateInProcessTarget("ParseFuzzTarget", TargetProc);

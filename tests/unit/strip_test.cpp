@@ -1,7 +1,7 @@
 // The control strip's cell arithmetic: each control's share of the client
 // width by weight, truncated on its own, and the combo box's dropped height.
 // Pure computation on RECTs; no window is created.
-#include "app/dpi.h"
+#include "core/dpi.h"
 #include "app/layout.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,10 @@
 // messages (the main loop's and, through a message-filter hook, the platform's
 // modal loops'), and the check of sends from another thread (InSendMessageEx,
 // a call-window hook, subclassed children).
-#include "app/message_source.h"
+#include "core/message_source.h"
 
-#include "app/dpi.h"
+#include "core/app_state.h"
+#include "core/dpi.h"
 
 #include <commctrl.h>
 
@@ -61,8 +62,6 @@ static const PlatformMessage platformMessages[] = {
 };
 // clang-format on
 
-static HWND mainWindow;
-
 static bool IsPlatformOnly(HWND window, UINT message, LPARAM lParam, bool posted)
 {
     for (const PlatformMessage& entry : platformMessages) {
@@ -72,7 +71,7 @@ static bool IsPlatformOnly(HWND window, UINT message, LPARAM lParam, bool posted
         case FORGED_WITH_LPARAM: return lParam != 0;
         case FORGED_WHEN_POSTED: return posted;
         case FORGED_WHEN_SENT: return !posted;
-        case FORGED_BUT_TO_MAIN: return window != mainWindow;
+        case FORGED_BUT_TO_MAIN: return window != app.mainWindow;
         }
     }
     return false;
@@ -81,7 +80,7 @@ static bool IsPlatformOnly(HWND window, UINT message, LPARAM lParam, bool posted
 // The tool's own quit comes once the main window is gone.
 bool IsForgedPost(const MSG& msg)
 {
-    if (msg.message == WM_QUIT) return IsWindow(mainWindow) != FALSE;
+    if (msg.message == WM_QUIT) return IsWindow(app.mainWindow) != FALSE;
     return IsPlatformOnly(msg.hwnd, msg.message, msg.lParam, true);
 }
 
@@ -193,9 +192,8 @@ static BOOL CALLBACK SealChild(HWND child, LPARAM)
     return TRUE;
 }
 
-void SealWindows(HWND main, HWND tooltip)
+void SealWindows()
 {
-    mainWindow = main;
-    EnumChildWindows(main, SealChild, 0);
-    Seal(tooltip);
+    EnumChildWindows(app.mainWindow, SealChild, 0);
+    Seal(app.tooltip);
 }

@@ -1,8 +1,10 @@
-// Bounded formatting into the tool's text buffers (C runtime only). Every
-// format goes through msvcrt's _vsnprintf or _vsnwprintf: MinGW's own printf
-// family would add its floating-point formatter to the exe, and the tool
-// formats only integers and strings.
-#include "app/app_state.h"
+// Bounded formatting into the tool's text buffers, and the one conversion of
+// the tool's own code page 932 texts into UTF-16 (C runtime formatting,
+// kernel32 conversion, user32 window texts). Every format goes through
+// msvcrt's _vsnprintf or _vsnwprintf: MinGW's own printf family would add its
+// floating-point formatter to the exe, and the tool formats only integers and
+// strings.
+#include "core/text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -54,4 +56,19 @@ size_t FormatWideText(WCHAR* buffer, size_t size, const WCHAR* format, ...)
     const size_t length = FormatBounded(buffer, size, format, args);
     va_end(args);
     return length;
+}
+
+// The sources are compiled into this code page, whatever the system's is.
+constexpr UINT TOOL_CODE_PAGE = 932;
+
+void WidenToolText(const char* text, WCHAR* wide, size_t capacity)
+{
+    if (MultiByteToWideChar(TOOL_CODE_PAGE, 0, text, -1, wide, (int)capacity) == 0) wide[0] = 0;
+}
+
+BOOL SetToolText(HWND window, const char* text)
+{
+    WCHAR wide[FIELD_LEN];
+    WidenToolText(text, wide, FIELD_LEN);
+    return SetWindowTextW(window, wide);
 }

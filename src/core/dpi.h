@@ -2,6 +2,8 @@
 // their 96-DPI values, and the platform's per-DPI metrics and fonts.
 #pragma once
 
+#include "platform/window_system.h"
+
 #include <windows.h>
 
 constexpr int BASE_DPI = 96;
@@ -9,11 +11,6 @@ constexpr int BASE_DPI = 96;
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
 #endif
-
-// The system's DPI, as a window gets it before it is placed on a monitor.
-int SystemDpi();
-// The DPI of a window's monitor where the platform reports one, else the system's.
-int WindowDpi(HWND window);
 
 // The DPI the layout is at: the system's until SetLayoutDpi is called.
 int LayoutDpi();

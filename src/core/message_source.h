@@ -7,7 +7,7 @@
 
 // The main window, whose WM_CLOSE anyone may send or post, and every child of
 // it and the tooltip, which get the same check as the tool's own procedures.
-void SealWindows(HWND main, HWND tooltip);
+void SealWindows();
 
 // A posted message that no part of the platform posts: one it only ever
 // sends, WM_CLOSE to any window but the main window, and a quit while the

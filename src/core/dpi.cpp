@@ -1,9 +1,10 @@
 // Display scale for the tool's own windows: the DPI the layout is at and the
 // 96-DPI sizes scaled to it. The per-monitor calls of user32 are looked up at
 // run time; without them everything follows the system DPI (gdi32).
-#include "app/dpi.h"
+#include "core/dpi.h"
 
 #include "platform/system_proc.h"
+#include "platform/window_system.h"
 
 #include <cstddef>
 #include <cstring>
@@ -14,8 +15,6 @@ constexpr UINT NONCLIENT_METRICS_SIZE = 340;
 static_assert(offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth) == NONCLIENT_METRICS_SIZE,
               "NONCLIENTMETRICSA without iPaddedBorderWidth");
 
-typedef UINT(WINAPI* DpiForSystemFn)();
-typedef UINT(WINAPI* DpiForWindowFn)(HWND);
 typedef int(WINAPI* MetricsForDpiFn)(int, UINT);
 typedef BOOL(WINAPI* ParametersForDpiFn)(UINT, UINT, void*, UINT, UINT);
 
@@ -24,29 +23,11 @@ template <typename Function> static Function User32Function(const char* name)
     return LoadedProc<Function>("user32.dll", name);
 }
 
-int SystemDpi()
-{
-    if (DpiForSystemFn forSystem = User32Function<DpiForSystemFn>("GetDpiForSystem"))
-        return (int)forSystem();
-    HDC screen    = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
-int WindowDpi(HWND window)
-{
-    if (DpiForWindowFn forWindow = User32Function<DpiForWindowFn>("GetDpiForWindow")) {
-        if (UINT dpi = forWindow(window)) return (int)dpi;
-    }
-    return SystemDpi();
-}
-
 static int layoutDpi;
 
 int LayoutDpi()
 {
-    if (layoutDpi == 0) layoutDpi = SystemDpi();
+    if (layoutDpi == 0) layoutDpi = ws::SystemDpi();
     return layoutDpi;
 }
 
@@ -56,10 +37,10 @@ int Scale(int pixels) { return MulDiv(pixels, LayoutDpi(), BASE_DPI); }
 
 int SystemMetricForDpi(int index, int dpi)
 {
-    if (dpi == SystemDpi()) return GetSystemMetrics(index);
+    if (dpi == ws::SystemDpi()) return GetSystemMetrics(index);
     if (MetricsForDpiFn forDpi = User32Function<MetricsForDpiFn>("GetSystemMetricsForDpi"))
         return forDpi(index, (UINT)dpi);
-    return MulDiv(GetSystemMetrics(index), dpi, SystemDpi());
+    return MulDiv(GetSystemMetrics(index), dpi, ws::SystemDpi());
 }
 
 HFONT CreateUiFont(int dpi)
@@ -68,7 +49,7 @@ HFONT CreateUiFont(int dpi)
     memset(&metrics, 0, sizeof metrics);
     metrics.cbSize = NONCLIENT_METRICS_SIZE;
     SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, NONCLIENT_METRICS_SIZE, &metrics, 0);
-    const int systemDpi = SystemDpi();
+    const int systemDpi = ws::SystemDpi();
     if (dpi != systemDpi) {
         // The per-DPI call exists only where the full wide record is known, and
         // of the font only its height differs between DPIs.
