@@ -8,6 +8,7 @@
 #include "inspect/hierarchy.h"
 #include "platform/system_proc.h"
 #include "platform/window_system.h"
+#include "platform/worker.h"
 
 #include <cstring>
 #include <cwchar>
@@ -39,10 +40,9 @@ constexpr DWORD CLIPBOARD_RETRY_MS  = 25;
 static_assert(CLIPBOARD_OPEN_MS + CLIPBOARD_RETRY_MS <= CLIPBOARD_ANSWER_MS &&
                   CLIPBOARD_ANSWER_MS < CLIPBOARD_BOUND_MS,
               "each step of the session ends within the bound");
-// A thread normally runs within a millisecond of its creation. Under Wine 8
-// (i386) a process that ends while one of its threads is still being set up
-// can crash, so a copy never returns before its thread has started.
-constexpr DWORD CLIPBOARD_START_MS = 5000;
+// A session that is putting its rows when the bound passes waits for no other
+// program; the copy waits for it to end, up to CLIPBOARD_PUT_MS after it began.
+constexpr DWORD CLIPBOARD_PUT_MS = 5000;
 
 // The list's texts in UTF-16, as the list holds them: other programs' class
 // names and texts keep every character, whatever the system's code page.
@@ -187,12 +187,11 @@ enum SessionStage : LONG { SESSION_WAITING, SESSION_EMPTYING, SESSION_PUTTING, S
 // One copy's session, shared by the tool's thread and the session's thread;
 // whichever lets go of it last frees it.
 struct ClipboardSession {
+    WorkerJob job;
     HGLOBAL text, unicode; // the session's until the clipboard takes them
     DWORD start;           // GetTickCount when the copy began
-    HANDLE running;        // set once the session's thread runs
     LONG put;              // every format built is on the clipboard
     LONG stage;            // a SessionStage
-    LONG holders;
 };
 
 // False when the tool's thread gave the session up first.
@@ -201,12 +200,11 @@ static bool Advance(ClipboardSession* session, LONG from, LONG to)
     return InterlockedCompareExchange(&session->stage, to, from) == from;
 }
 
-static void LetGo(ClipboardSession* session)
+static void ReleaseSession(WorkerJob* job)
 {
-    if (InterlockedDecrement(&session->holders) != 0) return;
+    ClipboardSession* session = (ClipboardSession*)job;
     if (session->text) GlobalFree(session->text);
     if (session->unicode) GlobalFree(session->unicode);
-    CloseHandle(session->running);
     HeapFree(GetProcessHeap(), 0, session);
 }
 
@@ -237,11 +235,10 @@ static bool OwnerAnswers(HWND owner, const ClipboardSession* session)
 
 // Both formats in one session. The clipboard takes each block it accepts;
 // when it refuses one after it was emptied, what it took stays there.
-static DWORD WINAPI RunClipboardSession(void* param)
+static void RunClipboardSession(WorkerJob* job)
 {
-    ClipboardSession* session = (ClipboardSession*)param;
-    SetEvent(session->running);
-    bool put = false;
+    ClipboardSession* session = (ClipboardSession*)job;
+    bool put                  = false;
     // A thread that starts too late to end within the bound does nothing.
     HWND owner = Elapsed(session) < CLIPBOARD_OPEN_MS
                      ? CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -263,23 +260,6 @@ static DWORD WINAPI RunClipboardSession(void* param)
     }
     if (owner) DestroyWindow(owner);
     InterlockedExchange(&session->put, put);
-    LetGo(session);
-    return 0;
-}
-
-// Waits for `object` until `limit` ms after `start`, answering meanwhile the
-// messages other threads send to this one: the clipboard's present owner may
-// be a window of this thread (an edit field that copied its selection).
-static bool WaitAnswering(HANDLE object, DWORD start, DWORD limit)
-{
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        const DWORD left    = elapsed < limit ? limit - elapsed : 0;
-        if (MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1)
-            return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
-        MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
 }
 
 // At the bound: true when the session is given up, false when the clipboard
@@ -324,31 +304,21 @@ static bool PutOnClipboard(HGLOBAL text, HGLOBAL unicode)
         if (unicode) GlobalFree(unicode);
         return false;
     }
-    session->text    = text;
-    session->unicode = unicode;
-    session->start   = start;
-    session->holders = 2;
-    session->running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread    = session->running
-                           ? CreateThread(nullptr, ws::shortThreadStack, RunClipboardSession, session,
-                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
-                           : nullptr;
-    if (!thread) {
-        session->holders = 1;
-        LetGo(session);
-        return false;
-    }
+    session->job.run     = RunClipboardSession;
+    session->job.release = ReleaseSession;
+    session->text        = text;
+    session->unicode     = unicode;
+    session->start       = start;
+    HANDLE thread        = StartWorker(&session->job);
+    if (!thread) return false;
     bool ended = WaitAnswering(thread, start, CLIPBOARD_BOUND_MS);
-    if (!ended && GiveUp(session))
-        WaitAnswering(session->running, start, CLIPBOARD_START_MS);
-    else if (!ended)
-        ended = WaitAnswering(thread, start, CLIPBOARD_START_MS);
+    if (!ended && !GiveUp(session)) ended = WaitAnswering(thread, start, CLIPBOARD_PUT_MS);
     const bool put = ended && session->put;
     if (ended)
         CloseHandle(thread);
     else
         lateSession = thread;
-    LetGo(session);
+    LetGoOfJob(&session->job);
     return put;
 }
 

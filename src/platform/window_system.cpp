@@ -6,6 +6,7 @@
 
 #include "platform/system_proc.h"
 #include "platform/wide_text.h"
+#include "platform/worker.h"
 
 #include <cstring>
 
@@ -116,9 +117,7 @@ static bool AwaitSend(HWND target, HANDLE sender, DWORD* failure)
 {
     const DWORD start = ::GetTickCount();
     for (;;) {
-        MSG msg;
-        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        if (sender ? ::WaitForSingleObject(sender, 0) == WAIT_OBJECT_0 : sendAnswered) return true;
+        if (WaitAnswering(sender, ::GetTickCount(), 50, &sendAnswered)) return true;
         // An answer that comes later is ignored: the next send waits for a serial of its own.
         if (closing || EscapePressed()) return false;
         if (::IsHungAppWindow(target)) return false;
@@ -126,7 +125,6 @@ static bool AwaitSend(HWND target, HANDLE sender, DWORD* failure)
             *failure = ERROR_INVALID_WINDOW_HANDLE;
             return false;
         }
-        ::MsgWaitForMultipleObjects(sender ? 1 : 0, &sender, FALSE, 50, QS_SENDMESSAGE);
     }
 }
 
@@ -137,32 +135,29 @@ static bool AwaitSend(HWND target, HANDLE sender, DWORD* failure)
 // it, and the parcel with it once the wait was abandoned: the send may still
 // read it, and a late answer write into it.
 struct PointerSend {
+    WorkerJob job;
     HWND target;
     UINT code;
     WPARAM wParam;
     LPARAM lParam;
     bool wide;
     void* parcel;
-    HANDLE running; // set once the send's thread runs
     LRESULT sent;
     DWORD_PTR answer;
     DWORD error;
     LONG abandoned;
-    LONG holders;
 };
 
-static void LetGo(PointerSend* send)
+static void ReleasePointerSend(WorkerJob* job)
 {
-    if (InterlockedDecrement(&send->holders) != 0) return;
+    PointerSend* send = (PointerSend*)job;
     if (send->abandoned && send->parcel) ::HeapFree(::GetProcessHeap(), 0, send->parcel);
-    ::CloseHandle(send->running);
     ::HeapFree(::GetProcessHeap(), 0, send);
 }
 
-static DWORD WINAPI RunPointerSend(void* param)
+static void RunPointerSend(WorkerJob* job)
 {
-    PointerSend* send = (PointerSend*)param;
-    ::SetEvent(send->running);
+    PointerSend* send = (PointerSend*)job;
     ::SetLastError(0);
     send->sent  = send->wide
                       ? ::SendMessageTimeoutW(send->target, send->code, send->wParam, send->lParam,
@@ -170,8 +165,6 @@ static DWORD WINAPI RunPointerSend(void* param)
                       : ::SendMessageTimeoutA(send->target, send->code, send->wParam, send->lParam,
                                               SMTO_NORMAL, INFINITE, &send->answer);
     send->error = ::GetLastError();
-    LetGo(send);
-    return 0;
 }
 
 static bool SendFromThread(HWND target, UINT code, WPARAM wParam, LPARAM lParam, bool wide,
@@ -183,26 +176,19 @@ static bool SendFromThread(HWND target, UINT code, WPARAM wParam, LPARAM lParam,
         *failure = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
-    send->target  = target;
-    send->code    = code;
-    send->wParam  = wParam;
-    send->lParam  = lParam;
-    send->wide    = wide;
-    send->parcel  = *parcel;
-    send->holders = 2;
-    send->running = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = send->running ? ::CreateThread(nullptr, shortThreadStack, RunPointerSend, send,
-                                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
-                                  : nullptr;
+    send->job.run     = RunPointerSend;
+    send->job.release = ReleasePointerSend;
+    send->target      = target;
+    send->code        = code;
+    send->wParam      = wParam;
+    send->lParam      = lParam;
+    send->wide        = wide;
+    send->parcel      = *parcel;
+    HANDLE thread     = StartWorker(&send->job);
     if (!thread) {
-        *failure      = ::GetLastError();
-        send->holders = 1;
-        LetGo(send);
+        *failure = ::GetLastError();
         return false;
     }
-    // The tool does not go on, nor end, while a thread of its own is still
-    // starting: Wine's loader may fault at exit when one is.
-    ::WaitForSingleObject(send->running, INFINITE);
     const bool ended     = AwaitSend(target, thread, failure);
     const bool delivered = ended && send->sent != 0;
     if (delivered)
@@ -214,7 +200,7 @@ static bool SendFromThread(HWND target, UINT code, WPARAM wParam, LPARAM lParam,
         *parcel = nullptr;
     }
     ::CloseHandle(thread);
-    LetGo(send);
+    LetGoOfJob(&send->job);
     return delivered;
 }
 

@@ -75,10 +75,6 @@ constexpr UINT sendTimeoutMs = 5000;
 // Ends the wait of a send in progress, and every later one at once, as Esc
 // does: the tool is closing.
 void AbandonWaits();
-// The stack reservation of the tool's short-lived threads (a send that
-// carries a pointer, a clipboard session): each runs one call into the
-// system, and one whose target never answers keeps its stack to the end.
-constexpr SIZE_T shortThreadStack = 64 * 1024;
 inline BOOL PostUserMessage(HWND target, UINT code, WPARAM wParam, LPARAM lParam)
 {
     return ::PostMessageA(target, code, wParam, lParam);

@@ -400,7 +400,9 @@ TEST_F(Sealed, CodeAddressesPlantedInTheControlsAreNeverCalled)
     for (const PlantedCase& c : plantedCases) {
         for (Way way : {SENT, POSTED}) {
             SCOPED_TRACE(std::string(c.name) + (way == SENT ? ", sent" : ", posted"));
-            if (c.before) ASSERT_NO_FATAL_FAILURE(c.before(tool, inner->hwnd));
+            if (c.before) {
+                ASSERT_NO_FATAL_FAILURE(c.before(tool, inner->hwnd));
+            }
             if (way == SENT)
                 Send(WindowOf(c.target), c.message, 0, exitProcess);
             else
@@ -439,7 +441,9 @@ TEST_F(Sealed, SentMouseInputArmsMovesAndEndsNoPick)
     const std::string before = Describe();
     for (const SentMouseCase& c : sentMouseCases) {
         SCOPED_TRACE(c.name);
-        if (c.armed) ASSERT_NO_FATAL_FAILURE(Arm());
+        if (c.armed) {
+            ASSERT_NO_FATAL_FAILURE(Arm());
+        }
         ASSERT_TRUE(tool.WaitTick());
         away->Clear();
         const std::string shown = tool.Rows().at(0).handle;
@@ -458,7 +462,9 @@ TEST_F(Sealed, SentMouseInputArmsMovesAndEndsNoPick)
         EXPECT_FALSE(away->Got(WM_APP)) << "a pick delivered the message";
         EXPECT_EQ("", tool.Text(IDC_RESULT));
         if (HasFailure()) return;
-        if (c.armed) ASSERT_NO_FATAL_FAILURE(ReleaseOnHome());
+        if (c.armed) {
+            ASSERT_NO_FATAL_FAILURE(ReleaseOnHome());
+        }
         ASSERT_NO_FATAL_FAILURE(ExpectUnchanged(before));
     }
 }
