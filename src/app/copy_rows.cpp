@@ -294,22 +294,20 @@ static bool LateSessionEnded(DWORD start)
 // only after the bound.
 static bool PutOnClipboard(HGLOBAL text, HGLOBAL unicode)
 {
-    const DWORD start = GetTickCount();
-    ClipboardSession* session =
-        LateSessionEnded(start)
-            ? (ClipboardSession*)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *session)
-            : nullptr;
+    const DWORD start         = GetTickCount();
+    ClipboardSession* session = LateSessionEnded(start)
+                                    ? (ClipboardSession*)NewJob(sizeof(ClipboardSession),
+                                                                RunClipboardSession, ReleaseSession)
+                                    : nullptr;
     if (!session) {
         GlobalFree(text);
         if (unicode) GlobalFree(unicode);
         return false;
     }
-    session->job.run     = RunClipboardSession;
-    session->job.release = ReleaseSession;
-    session->text        = text;
-    session->unicode     = unicode;
-    session->start       = start;
-    HANDLE thread        = StartWorker(&session->job);
+    session->text    = text;
+    session->unicode = unicode;
+    session->start   = start;
+    HANDLE thread    = StartWorker(&session->job);
     if (!thread) return false;
     bool ended = WaitAnswering(thread, start, CLIPBOARD_BOUND_MS);
     if (!ended && !GiveUp(session)) ended = WaitAnswering(thread, start, CLIPBOARD_PUT_MS);

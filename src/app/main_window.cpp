@@ -47,10 +47,9 @@ HWND StartTool(HINSTANCE instance)
     SetLayoutDpi(ws::SystemDpi());
     UseFontForDpi(ws::SystemDpi());
     RegisterMainClass(instance);
-    HWND main = CreateWindowExA(WS_EX_CONTROLPARENT, MAIN_CLASS_NAME, "Tolvane",
-                                WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                Scale(MAIN_WIDTH), Scale(MAIN_HEIGHT), nullptr, nullptr, instance,
-                                &app);
+    HWND main = CreateWindowExA(
+        WS_EX_CONTROLPARENT, MAIN_CLASS_NAME, "Tolvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+        CW_USEDEFAULT, Scale(MAIN_WIDTH), Scale(MAIN_HEIGHT), nullptr, nullptr, instance, &app);
     if (!main) EndTool();
     return main;
 }

@@ -111,7 +111,10 @@ void RemoveTrayIcon()
     trayIconShown = false;
 }
 
-bool IsTaskbarCreated(UINT message) { return taskbarCreatedMsg != 0 && message == taskbarCreatedMsg; }
+bool IsTaskbarCreated(UINT message)
+{
+    return taskbarCreatedMsg != 0 && message == taskbarCreatedMsg;
+}
 
 LRESULT OnTaskbarCreated()
 {

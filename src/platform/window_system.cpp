@@ -171,20 +171,18 @@ static bool SendFromThread(HWND target, UINT code, WPARAM wParam, LPARAM lParam,
                            void** parcel, LRESULT* result, DWORD* failure)
 {
     PointerSend* send =
-        (PointerSend*)::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *send);
+        (PointerSend*)NewJob(sizeof(PointerSend), RunPointerSend, ReleasePointerSend);
     if (!send) {
         *failure = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
-    send->job.run     = RunPointerSend;
-    send->job.release = ReleasePointerSend;
-    send->target      = target;
-    send->code        = code;
-    send->wParam      = wParam;
-    send->lParam      = lParam;
-    send->wide        = wide;
-    send->parcel      = *parcel;
-    HANDLE thread     = StartWorker(&send->job);
+    send->target  = target;
+    send->code    = code;
+    send->wParam  = wParam;
+    send->lParam  = lParam;
+    send->wide    = wide;
+    send->parcel  = *parcel;
+    HANDLE thread = StartWorker(&send->job);
     if (!thread) {
         *failure = ::GetLastError();
         return false;

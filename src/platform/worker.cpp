@@ -15,13 +15,21 @@ bool WaitAnswering(HANDLE object, DWORD start, DWORD limitMs, const bool* done)
     for (;;) {
         MSG msg;
         ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        if (object ? ::WaitForSingleObject(object, 0) == WAIT_OBJECT_0 : done && *done)
-            return true;
+        if (object ? ::WaitForSingleObject(object, 0) == WAIT_OBJECT_0 : done && *done) return true;
         const DWORD elapsed = ::GetTickCount() - start;
         if (elapsed >= limitMs) return false;
         ::MsgWaitForMultipleObjects(object ? 1 : 0, &object, FALSE, limitMs - elapsed,
                                     QS_SENDMESSAGE);
     }
+}
+
+WorkerJob* NewJob(size_t size, void (*run)(WorkerJob*), void (*release)(WorkerJob*))
+{
+    WorkerJob* job = (WorkerJob*)::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, size);
+    if (!job) return nullptr;
+    job->run     = run;
+    job->release = release;
+    return job;
 }
 
 void LetGoOfJob(WorkerJob* job)

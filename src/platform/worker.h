@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 // The record of one job, first in a larger record of the caller's. Both
 // threads hold it; whichever lets go of it last releases it.
 struct WorkerJob {
@@ -15,6 +17,10 @@ struct WorkerJob {
     LONG holders;
 };
 
+// A zero-filled record of `size` bytes from the heap that starts with the job
+// record, set to run and be released by the functions given; null when memory
+// is short.
+WorkerJob* NewJob(size_t size, void (*run)(WorkerJob*), void (*release)(WorkerJob*));
 // Runs job->run on a thread of its own with a small stack and returns the
 // thread once it runs: the tool neither goes on nor ends while a thread of its
 // own is still starting (Wine's loader may fault at exit when one is). Null
