@@ -1,6 +1,6 @@
 // Bounded formatting into the tool's text buffers, and the one conversion of
 // the tool's own code page 932 texts into UTF-16 (C runtime formatting,
-// kernel32 conversion, user32 window texts). Every format goes through
+// kernel32 conversion). Every format goes through
 // msvcrt's _vsnprintf or _vsnwprintf: MinGW's own printf family would add its
 // floating-point formatter to the exe, and the tool formats only integers and
 // strings.
@@ -40,15 +40,6 @@ void FormatField(char* buffer, const char* format, ...)
     va_end(args);
 }
 
-size_t FormatText(char* buffer, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const size_t length = FormatBounded(buffer, size, format, args);
-    va_end(args);
-    return length;
-}
-
 size_t FormatWideText(WCHAR* buffer, size_t size, const WCHAR* format, ...)
 {
     va_list args;
@@ -64,11 +55,4 @@ constexpr UINT TOOL_CODE_PAGE = 932;
 void WidenToolText(const char* text, WCHAR* wide, size_t capacity)
 {
     if (MultiByteToWideChar(TOOL_CODE_PAGE, 0, text, -1, wide, (int)capacity) == 0) wide[0] = 0;
-}
-
-BOOL SetToolText(HWND window, const char* text)
-{
-    WCHAR wide[FIELD_LEN];
-    WidenToolText(text, wide, FIELD_LEN);
-    return SetWindowTextW(window, wide);
 }
