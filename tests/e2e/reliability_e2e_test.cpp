@@ -42,25 +42,9 @@ struct Usage {
     DWORD gdiObjects, userObjects, handles, windows;
 };
 
-struct WindowCount {
-    DWORD process;
-    DWORD windows;
-};
-
 BOOL CALLBACK CountChildProc(HWND, LPARAM data)
 {
-    ((WindowCount*)data)->windows += 1;
-    return TRUE;
-}
-
-BOOL CALLBACK CountTopLevelProc(HWND window, LPARAM data)
-{
-    WindowCount* count = (WindowCount*)data;
-    DWORD process      = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != count->process) return TRUE;
-    count->windows += 1;
-    EnumChildWindows(window, CountChildProc, data);
+    *(DWORD*)data += 1;
     return TRUE;
 }
 
@@ -104,9 +88,10 @@ Usage UsageOf(const Tolvane& tool)
                    GetGuiResources(tool.Process(), GR_USEROBJECTS), 0, 0};
     GetProcessHandleCount(tool.Process(), &usage.handles);
     if (usage.handles == 0) usage.handles = SystemHandleCount(tool.ProcessId());
-    WindowCount count = {tool.ProcessId(), 0};
-    EnumWindows(CountTopLevelProc, (LPARAM)&count);
-    usage.windows = count.windows;
+    for (HWND window : ToolWindows(tool.ProcessId())) {
+        usage.windows += 1;
+        EnumChildWindows(window, CountChildProc, (LPARAM)&usage.windows);
+    }
     return usage;
 }
 
@@ -252,16 +237,6 @@ LRESULT CALLBACK VanishingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void RegisterVanishingClass()
-{
-    WNDCLASSA windowClass     = {};
-    windowClass.lpfnWndProc   = VanishingProc;
-    windowClass.hInstance     = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = vanishingClass;
-    RegisterClassA(&windowClass);
-}
-
 // The host holds a disabled panel, which the hit test stops at, and in it two
 // overlapping windows under the point: the list shows second, first, panel,
 // host, and reads their texts in that order.
@@ -280,7 +255,7 @@ const VanishCase vanishCases[] = {
 
 TEST_F(Reliability, WindowsVanishingWhileReadLeaveTheListToWhatIsLeft)
 {
-    RegisterVanishingClass();
+    RegisterFixtureClass(vanishingClass, VanishingProc);
     for (const VanishCase& c : vanishCases) {
         SCOPED_TRACE(c.name);
         MoveCursor(500, 700);
@@ -490,9 +465,7 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
         // The list is found where it is now: a window manager places the
         // tool in its own time after the start. The release waits until the
         // tool inspects the pick point, so that the moves reach its capture.
-        const POINT inList = CentreOf(tool.List());
-        LeftClick(inList.x, inList.y);
-        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000));
+        ASSERT_TRUE(ArmPick(tool));
         MoveCursor(pickPoint.x, pickPoint.y);
         ASSERT_TRUE(WaitFor(listsTarget, 5000)) << "the pick point does not follow the mouse";
         LeftDown();
@@ -534,7 +507,7 @@ TEST_F(Reliability, RandomCommandAndTimerIdsLeaveTheToolRunningAndSane)
         tool.Command(id);
     MoveCursor(333, 600);
     ASSERT_TRUE(tool.WaitTick());
-    EXPECT_EQ("CursorPos X=333,Y=600  更新間隔=0.25秒", tool.StatusText());
+    EXPECT_EQ(StatusTextAt({333, 600}), tool.StatusText());
     EXPECT_TRUE(IsWindowVisible(tool.Main()));
     EXPECT_NE(nullptr, tool.Overlay());
     EXPECT_EQ(0, GetWindowLongA(tool.Main(), GWL_EXSTYLE) & WS_EX_TOPMOST);

@@ -74,13 +74,7 @@ protected:
     // A real click in the list arms the pick; its own release must not end it.
     void Arm() const
     {
-        RECT list;
-        GetWindowRect(tool.List(), &list);
-        MoveCursor((list.left + list.right) / 2, (list.top + list.bottom) / 2);
-        LeftDown();
-        LeftUp();
-        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
-            << "the click in the list did not arm a pick";
+        ASSERT_TRUE(ArmPick(tool)) << "the click in the list did not arm a pick";
         Pump(100);
         ASSERT_EQ(tool.Main(), CaptureOf(tool)) << "the arming click's release ended the pick";
     }
@@ -260,12 +254,7 @@ LRESULT CALLBACK ReentryProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 TEST(Reentry, TickSentBackDuringTheTextReadListsEachRowOnce)
 {
-    WNDCLASSA wc     = {};
-    wc.lpfnWndProc   = ReentryProc;
-    wc.hInstance     = GetModuleHandleA(nullptr);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = "TolvaneReentry";
-    RegisterClassA(&wc);
+    RegisterFixtureClass("TolvaneReentry", ReentryProc);
     FixtureThread fixtures;
     HWND parent = fixtures.Create("TolvaneReentry", "Reentry parent", WS_POPUP | WS_VISIBLE, 300,
                                   300, 300, 200);
@@ -314,15 +303,7 @@ TEST(Reentry, TickSentBackDuringTheTextReadListsEachRowOnce)
 
 namespace {
 
-HWND ShownMenuOf(const Tolvane& tool)
-{
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == tool.ProcessId() && IsWindowVisible(w) && ClassOf(w) == "#32768") return w;
-    }
-    return nullptr;
-}
+HWND ShownMenuOf(const Tolvane& tool) { return ToolWindow(tool.ProcessId(), {"#32768", true}); }
 
 HWND WaitMenuOf(const Tolvane& tool)
 {

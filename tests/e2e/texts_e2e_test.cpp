@@ -111,13 +111,7 @@ protected:
     std::wstring Pick(POINT at, DWORD timeoutMs = 10000) const
     {
         tool.SetField(IDC_RESULT, "");
-        RECT list;
-        GetWindowRect(tool.List(), &list);
-        MoveCursor((list.left + list.right) / 2, (list.top + list.bottom) / 2);
-        LeftDown();
-        LeftUp();
-        EXPECT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
-            << "the click in the list did not arm a pick";
+        EXPECT_TRUE(ArmPick(tool)) << "the click in the list did not arm a pick";
         MoveCursor(at.x, at.y);
         Pump(150);
         LeftDown();
@@ -167,8 +161,7 @@ TEST_F(ToolTexts, StatusTextAtEveryIntervalAndColumnHeaders)
     };
     for (const Interval& interval : intervals) {
         tool.Command(interval.command);
-        const std::wstring expected = L"CursorPos X=" + std::to_wstring(at.x) + L",Y=" +
-                                      std::to_wstring(at.y) + L"  更新間隔=" + interval.label;
+        const std::wstring expected = WideStatusTextAt(at, interval.label);
         std::wstring shown;
         WaitFor(
             [&] {
@@ -315,19 +308,6 @@ TEST(ToolMenu, EveryItemText)
 // that no single ANSI code page holds: this process is their program.
 const wchar_t WIDE_CLASS[] = L"TolvaneWide";
 
-// A system class ("Static", "Button") or one registered already is used as it is.
-void RegisterWideClass(const wchar_t* name, WNDPROC procedure = DefWindowProcW)
-{
-    WNDCLASSW wc = {};
-    if (GetClassInfoW(GetModuleHandleW(nullptr), name, &wc)) return;
-    wc.lpfnWndProc   = procedure;
-    wc.hInstance     = GetModuleHandleW(nullptr);
-    wc.hCursor       = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = name;
-    RegisterClassW(&wc);
-}
-
 // 300 units with an emoji, a surrogate pair, at units 258 and 259: a cut at
 // 259 units would keep only its first half.
 std::wstring LongText()
@@ -425,9 +405,9 @@ protected:
     void SetUp() override
     {
         ExpectRunsInItsLocale();
-        RegisterWideClass(NO_ZERO_CLASS, NoZeroTextProc);
+        RegisterFixtureClass(NO_ZERO_CLASS, NoZeroTextProc);
         for (const WideWindow& entry : wideWindows) {
-            RegisterWideClass(entry.className);
+            RegisterFixtureClass(entry.className);
             const std::wstring text = entry.text ? entry.text : LongText();
             const DWORD style =
                 WS_VISIBLE | (entry.parent == NONE ? WS_POPUP : WS_CHILD | WS_BORDER);
@@ -472,17 +452,8 @@ protected:
     // `expected`, top row first.
     void Show(POINT at, const std::vector<HWND>& expected)
     {
-        MoveCursor(at.x, at.y);
-        std::vector<std::wstring> want, seen;
-        for (HWND window : expected) want.push_back(WideHandleText(window));
-        WaitFor(
-            [&] {
-                seen.clear();
-                for (const WideListRow& row : tool.WideRows()) seen.push_back(row.handle);
-                return seen == want;
-            },
-            5000);
-        ASSERT_EQ(want, seen) << "the list does not show the windows under the cursor";
+        ASSERT_EQ(HandleTexts(expected), HandlesAfterHover(tool, at, expected))
+            << "the list does not show the windows under the cursor";
     }
 
     // What the copy holds for the listed windows: every field as this process
@@ -602,7 +573,7 @@ TEST_F(OtherTexts, ClassNamesDifferingOnlyOutsideAsciiAreOtherClasses)
         root = CreateWindowExW(0, WIDE_CLASS, L"Index root", WS_POPUP | WS_VISIBLE, 660, 260, 300,
                                120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         for (int i = 0; i < 3; ++i) {
-            RegisterWideClass(classes[i]);
+            RegisterFixtureClass(classes[i]);
             HWND child = CreateWindowExW(0, classes[i], L"", WS_CHILD | WS_VISIBLE, 10 + 95 * i, 10,
                                          90, 90, root, nullptr, GetModuleHandleW(nullptr), nullptr);
             if (i == 1) hit = child;
@@ -617,7 +588,7 @@ TEST_F(OtherTexts, ClassNamesDifferingOnlyOutsideAsciiAreOtherClasses)
     for (size_t i = 0; i < std::size(seeThroughCases); ++i) {
         const SeeThroughCase& c = seeThroughCases[i];
         SCOPED_TRACE(testing::Message() << "see-through case " << i + 1);
-        RegisterWideClass(c.className);
+        RegisterFixtureClass(c.className);
         HWND host = nullptr, below = nullptr, over = nullptr;
         const int y = 400 + 60 * (int)i;
         fixtures.Run([&] {

@@ -1,6 +1,6 @@
 // Creates the real main window inside a test or benchmark process
 // (comctl32 initialisation, the UI font, the window class, the creation
-// sequence), and plain target windows of that process.
+// sequence).
 #include "in_process.h"
 
 #include "app/dpi.h"
@@ -19,17 +19,6 @@ HWND StartInProcessMainWindow(AppState* state)
     HWND main = CreateMainWindow(state);
     KillTimer(main, TIMER_TRACK);
     return main;
-}
-
-HWND CreateInProcessTarget(const char* className, WNDPROC procedure)
-{
-    WNDCLASSA targetClass     = {};
-    targetClass.lpfnWndProc   = procedure;
-    targetClass.hInstance     = GetModuleHandleA(nullptr);
-    targetClass.lpszClassName = className;
-    RegisterClassA(&targetClass);
-    return CreateWindowExA(0, className, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                           targetClass.hInstance, nullptr);
 }
 
 void PumpPending()

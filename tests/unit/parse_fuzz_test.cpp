@@ -6,6 +6,7 @@
 #include "app/menu_tray.h"
 #include "dispatch/pick_send.h"
 #include "dispatch/typed_param.h"
+#include "driver.h"
 #include "in_process.h"
 
 #include <commctrl.h>
@@ -127,7 +128,7 @@ TEST(ParseFuzz, LongFieldTextsReachTheTargetAsParsedFromTheFirst259Bytes)
     HWND main = StartInProcessMainWindow(&state);
     ASSERT_NE(nullptr, main);
 
-    HWND target = CreateInProcessTarget("ParseFuzzTarget", TargetProc);
+    HWND target = drv::CreateInProcessTarget("ParseFuzzTarget", TargetProc);
     SendMessageA(GetDlgItem(main, IDC_MSG), CB_SELECTSTRING, (WPARAM)-1, (LPARAM) "WM_APP");
     HWND wField = GetDlgItem(main, IDC_WPARAM), lField = GetDlgItem(main, IDC_LPARAM);
 
