@@ -3,6 +3,7 @@
 // ticks and hide/show cycles, random field texts, command and timer ids, and
 // a clean exit after each (process memory and object counts through psapi).
 #include "driver.h"
+#include "typed_numbers.h"
 
 #include "app/app_state.h"
 
@@ -425,20 +426,12 @@ TEST_F(Reliability, ThousandHideShowCyclesLeakNothing)
 
 // --- bad input ------------------------------------------------------------------
 
-const char* const numberPieces[] = {"0", "1", "9", "0x", "0X", "-", "+", " ", "ff", "8",
-                                    "2147483648", "名前", "ｱ", "\x82\xA0", "z", "~"};
-
-std::string RandomNumberText(std::mt19937& random)
-{
-    std::string text;
-    const size_t length = random() % 301;
-    while (text.size() < length) text += numberPieces[random() % std::size(numberPieces)];
-    text.resize(length);
-    return text;
-}
+const char* const fieldPieces[] = {"0", "1", "9", "0x", "0X", "-", "+", " ", "ff", "8",
+                                   "2147483648", "名前", "ｱ", "\x82\xA0", "z", "~"};
+const TextPieces fieldTexts = {fieldPieces, std::size(fieldPieces)};
 
 // Through the real fields and a real pick: each posted message carries what
-// strtol makes of the first 259 bytes the field holds.
+// C's base-0 rules make of the first 259 bytes the field holds.
 TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
 {
     RecordingWindow* target =
@@ -456,8 +449,8 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
     std::mt19937 random(275);
     for (int i = 0; i < 60; ++i) {
         SCOPED_TRACE(testing::Message() << "pair #" << i);
-        tool.SetField(IDC_WPARAM, RandomNumberText(random).c_str());
-        tool.SetField(IDC_LPARAM, RandomNumberText(random).c_str());
+        tool.SetField(IDC_WPARAM, RandomTypedText(random, 300, false, fieldTexts).c_str());
+        tool.SetField(IDC_LPARAM, RandomTypedText(random, 300, false, fieldTexts).c_str());
         const std::string wText = tool.Text(IDC_WPARAM).substr(0, FIELD_LEN - 1);
         const std::string lText = tool.Text(IDC_LPARAM).substr(0, FIELD_LEN - 1);
         target->Clear();
@@ -473,8 +466,8 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
         ASSERT_TRUE(WaitFor([&] { return target->Got(WM_APP); }, 3000));
         for (const Received& r : target->Log()) {
             if (r.code != WM_APP) continue;
-            EXPECT_EQ((WPARAM)strtol(wText.c_str(), nullptr, 0), r.wParam);
-            EXPECT_EQ((LPARAM)strtol(lText.c_str(), nullptr, 0), r.lParam);
+            EXPECT_EQ((WPARAM)Base0Number(wText.c_str()), r.wParam);
+            EXPECT_EQ((LPARAM)Base0Number(lText.c_str()), r.lParam);
         }
     }
     ExpectCleanExit();

@@ -1,10 +1,11 @@
 // Test-side driver of the real Tolvane.exe: process start and exit, reading
 // its list view across the process boundary (remote memory), real input
-// (SendInput), screen capture (gdi32), Wine's notepad as another program and
-// recording fixture windows.
+// (SendInput), screen capture (gdi32), Wine's notepad as another program,
+// recording fixture windows and the locale a case runs in.
 #include "driver.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -641,6 +642,27 @@ int TrayIconCount()
 }
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"); }
+
+void ExpectRunsInItsLocale()
+{
+    struct Locale {
+        const char* name;
+        UINT codePage;
+    };
+    static const Locale locales[] = {
+        {"ja_JP.UTF-8", 932},
+        {"en_US.UTF-8", 1252},
+        {"ko_KR.UTF-8", 949},
+    };
+    char name[64] = "ja_JP.UTF-8";
+    GetEnvironmentVariableA("TOLVANE_LANG", name, sizeof name);
+    for (const Locale& locale : locales)
+        if (strcmp(locale.name, name) == 0) {
+            EXPECT_EQ(locale.codePage, GetACP()) << "ANSI code page under " << name;
+            return;
+        }
+    ADD_FAILURE() << "no code page known for TOLVANE_LANG=" << name;
+}
 
 SIZE WindowSize(HWND window)
 {

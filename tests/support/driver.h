@@ -201,6 +201,10 @@ AddressSpace AddressSpaceOf(HANDLE process);
 // notification icon as a visible child of its own tray window.
 int TrayIconCount();
 bool UnderWine();
+// The locale a case was started in (TOLVANE_LANG, Japanese without it) must be
+// the one it runs in: a case that silently ran in Japanese would show nothing
+// of the other code pages. A failure of the running case where it is not.
+void ExpectRunsInItsLocale();
 SIZE WindowSize(HWND window);
 SIZE ClientSize(HWND window);
 // A child's window rectangle in its parent's client coordinates.
