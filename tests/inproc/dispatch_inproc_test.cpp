@@ -1,8 +1,7 @@
 // The dispatch inside the test process: the "Msg" combo box the catalogue
-// fills (a real user32 combo box), the window-system seam's send to a window
-// that is gone, and the real main window's strip fields read and sent to
-// windows of this process: the refusal rule over the whole catalogue, typed
-// texts, and typed numbers of every length (user32 edit controls, comctl32).
+// fills, the seam's send to a window that is gone, and the real main window's
+// fields sent to windows of this process: the refusal rule, typed texts, and
+// typed numbers of every length (user32 combo box and edits, comctl32).
 #include "driver.h"
 #include "in_process.h"
 #include "typed_numbers.h"

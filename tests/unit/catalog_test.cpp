@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
-#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
