@@ -52,13 +52,6 @@ constexpr RECT notepadRect = {520, 260, 980, 560};
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
 
-std::string Hex(DWORD value)
-{
-    char text[16];
-    snprintf(text, sizeof text, "0x%08lx", value);
-    return text;
-}
-
 std::wstring FromCodePage932(const std::string& text)
 {
     std::wstring wide(text.size() + 1, L'\0');
@@ -112,17 +105,8 @@ protected:
     // `expected`, top row first.
     void Show(POINT at, const std::vector<HWND>& expected)
     {
-        MoveCursor(at.x, at.y);
-        std::vector<std::string> want, seen;
-        for (HWND window : expected) want.push_back(HandleText(window));
-        WaitFor(
-            [&] {
-                seen.clear();
-                for (const ListRow& row : tool.Rows()) seen.push_back(row.handle);
-                return seen == want;
-            },
-            5000);
-        ASSERT_EQ(want, seen) << "the list does not show the windows under the cursor";
+        ASSERT_EQ(HandleTexts(expected), HandlesAfterHover(tool, at, expected))
+            << "the list does not show the windows under the cursor";
     }
 
     // Ctrl+C with the sentinel on the clipboard; the clipboard's text once it
@@ -158,8 +142,8 @@ protected:
             auto name = imageNames.find(pid);
             char line[256];
             snprintf(line, sizeof line, "%ld,%ld,%ld,%ld\t%s\t%s\t%lu\t%lu\t", r.left, r.top,
-                     r.right, r.bottom, Hex(GetWindowLongA(window, GWL_STYLE)).c_str(),
-                     Hex(GetWindowLongA(window, GWL_EXSTYLE)).c_str(), pid, tid);
+                     r.right, r.bottom, HexText(GetWindowLongA(window, GWL_STYLE)).c_str(),
+                     HexText(GetWindowLongA(window, GWL_EXSTYLE)).c_str(), pid, tid);
             text += line + (name == imageNames.end() ? "?" : name->second) + "\r\n";
         }
         return text;
@@ -361,15 +345,8 @@ TEST_F(Copy, DuringAnArmedPickCopiesAndLeavesThePickArmed)
 {
     tool.SelectMessage("WM_APP");
     tool.SetField(IDC_RESULT, "");
-    RECT client;
-    GetClientRect(tool.List(), &client);
-    POINT inList = {client.right / 2, client.bottom / 2};
-    ClientToScreen(tool.List(), &inList);
-    MoveCursor(inList.x, inList.y);
-    const HCURSOR arrow = CurrentCursor();
-    LeftDown();
-    LeftUp();
-    ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000)) << "no pick armed";
+    HCURSOR arrow = nullptr;
+    ASSERT_TRUE(ArmPick(tool, &arrow)) << "no pick armed";
     ASSERT_TRUE(WaitFor([&] { return CurrentCursor() != arrow; }, 3000)) << "no cross-hair";
     const HCURSOR crossHair = CurrentCursor();
     ASSERT_EQ(tool.List(), FocusOf(tool));

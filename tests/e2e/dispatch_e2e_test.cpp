@@ -112,13 +112,7 @@ protected:
     // capture and the cursor changes from the arrow the list shows.
     void Arm()
     {
-        const POINT inList = ListPoint();
-        MoveCursor(inList.x, inList.y);
-        listCursor = CurrentCursor();
-        LeftDown();
-        LeftUp();
-        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
-            << "the click in the list did not arm a pick";
+        ASSERT_TRUE(ArmPick(tool, &listCursor)) << "the click in the list did not arm a pick";
         // The click's own release must not end the pick it armed.
         Pump(100);
         ASSERT_EQ(tool.Main(), CaptureOf(tool)) << "the arming click's release ended the pick";
@@ -392,13 +386,7 @@ class SlowTarget : public Dispatch {
 protected:
     void SetUp() override
     {
-        WNDCLASSA wc     = {};
-        wc.lpfnWndProc   = SlowProc;
-        wc.hInstance     = GetModuleHandleA(nullptr);
-        wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszClassName = "TolvaneSlowFixture";
-        RegisterClassA(&wc);
+        RegisterFixtureClass("TolvaneSlowFixture", SlowProc);
         slow = fixtures.Create("TolvaneSlowFixture", "Slow", WS_POPUP | WS_VISIBLE, slowRect.left,
                                slowRect.top, slowRect.right - slowRect.left,
                                slowRect.bottom - slowRect.top);
@@ -449,13 +437,7 @@ protected:
     void SetUp() override
     {
         InterlockedExchange(&modalAnswered, 0);
-        WNDCLASSA wc     = {};
-        wc.lpfnWndProc   = ModalProc;
-        wc.hInstance     = GetModuleHandleA(nullptr);
-        wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszClassName = "TolvaneModalFixture";
-        RegisterClassA(&wc);
+        RegisterFixtureClass("TolvaneModalFixture", ModalProc);
         modal = fixtures.Create("TolvaneModalFixture", "Modal", WS_POPUP | WS_VISIBLE,
                                 modalRect.left, modalRect.top, modalRect.right - modalRect.left,
                                 modalRect.bottom - modalRect.top);

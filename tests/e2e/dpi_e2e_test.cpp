@@ -288,8 +288,7 @@ TEST_P(ScaledTool, FrameRingAndStatusAreInScreenPixels)
     POINT cursor;
     GetCursorPos(&cursor);
 
-    char status[128];
-    snprintf(status, sizeof status, "CursorPos X=%ld,Y=%ld  更新間隔=0.25秒", cursor.x, cursor.y);
+    const std::string status = drv::StatusTextAt(cursor);
     std::string seen;
     drv::WaitFor([&] { return (seen = tool.StatusText()) == status; }, 2000);
     EXPECT_EQ(status, seen);

@@ -83,13 +83,6 @@ std::vector<std::string> Describe(const std::vector<drv::ListRow>& rows)
     return lines;
 }
 
-std::string StatusFor(POINT p)
-{
-    char text[128];
-    snprintf(text, sizeof text, "CursorPos X=%ld,Y=%ld  更新間隔=0.25秒", p.x, p.y);
-    return text;
-}
-
 // Where the cursor landed: an absolute move may round a pixel off.
 POINT MoveTo(POINT p)
 {
@@ -203,7 +196,7 @@ TEST_F(LiveInspection, ListAndStatusFollowTheCursor)
         SCOPED_TRACE(c.name);
         const POINT cursor = Hover(c);
         ExpectRows(Expected(c));
-        ExpectStatus(StatusFor(cursor));
+        ExpectStatus(drv::StatusTextAt(cursor));
     }
 }
 
@@ -286,7 +279,7 @@ TEST_F(LiveInspection, CursorOnTheRedFrameLeavesListAndStatus)
     const PointCase& editCase = CaseNamed("edit");
     const POINT cursor        = Hover(editCase);
     ExpectRows(Expected(editCase));
-    ExpectStatus(StatusFor(cursor));
+    ExpectStatus(drv::StatusTextAt(cursor));
 }
 
 // A Ctrl or Shift held down keeps the list, the status, the frame and the
@@ -308,7 +301,7 @@ TEST_F(LiveInspection, HeldCtrlOrShiftKeepsWhatIsShownUntilItIsUp)
         SCOPED_TRACE(held.name);
         const POINT start = Hover(edit);
         ExpectRows(Expected(edit));
-        ExpectStatus(StatusFor(start));
+        ExpectStatus(drv::StatusTextAt(start));
         const RECT frame = RectOf(EDIT);
         ExpectFrame(&frame, 2);
 
@@ -321,7 +314,7 @@ TEST_F(LiveInspection, HeldCtrlOrShiftKeepsWhatIsShownUntilItIsUp)
             Hover(CaseNamed(other));
             drv::Pump(1000);
             EXPECT_EQ(Expected(edit), Describe(tool.Rows()));
-            EXPECT_EQ(StatusFor(start), tool.StatusText());
+            EXPECT_EQ(drv::StatusTextAt(start), tool.StatusText());
         }
         ExpectFrame(&frame, 2);
         EXPECT_TRUE(key.Down()) << "the key was let go while the cursor moved";
@@ -332,7 +325,7 @@ TEST_F(LiveInspection, HeldCtrlOrShiftKeepsWhatIsShownUntilItIsUp)
         POINT cursor;
         GetCursorPos(&cursor);
         ExpectRows(Expected(backdrop));
-        ExpectStatus(StatusFor(cursor));
+        ExpectStatus(drv::StatusTextAt(cursor));
         const RECT backdropFrame = RectOf(BACKDROP);
         ExpectFrame(&backdropFrame, 2);
     }
@@ -396,7 +389,7 @@ TEST_F(LiveInspection, HungWindowKeepsItsLastTextAWhileThenShowsNoneAndTheToolTi
     for (int tick = 0; tick < 4; ++tick) EXPECT_TRUE(tool.WaitTick(2000)) << "tick " << tick;
     for (int step = 1; step <= 3; ++step) {
         const POINT cursor = MoveTo(At(edit.at, edit.dx + step * 5, edit.dy));
-        ExpectStatus(StatusFor(cursor));
+        ExpectStatus(drv::StatusTextAt(cursor));
     }
     EXPECT_EQ(silent, Describe(tool.Rows()));
 
@@ -418,7 +411,7 @@ TEST_F(LiveInspection, FixedModeRingsThePointAndHoldsTheList)
     Hover(edit);
     for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(tool.WaitTick(2000)) << "tick " << tick;
     EXPECT_EQ(Expected(push), Describe(tool.Rows()));
-    EXPECT_EQ(StatusFor(fixed), tool.StatusText());
+    EXPECT_EQ(drv::StatusTextAt(fixed), tool.StatusText());
     EXPECT_TRUE(drv::RingAt(fixed));
 
     tool.Command(ID_MODE_FOLLOW);
@@ -437,7 +430,7 @@ TEST_F(LiveInspection, BareDesktopGivesOneRowAndNoFrame)
 
     const POINT bare = MoveTo({930, 130});
     ASSERT_EQ(GetDesktopWindow(), WindowFromPoint(bare));
-    ExpectStatus(StatusFor(bare));
+    ExpectStatus(drv::StatusTextAt(bare));
     const std::vector<drv::ListRow> rows = tool.Rows();
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ("#32769", rows[0].className);
@@ -482,12 +475,7 @@ class SlowTexts : public testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSA wc     = {};
-        wc.lpfnWndProc   = SlowTextProc;
-        wc.hInstance     = GetModuleHandleA(nullptr);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszClassName = slowClass;
-        RegisterClassA(&wc);
+        drv::RegisterFixtureClass(slowClass, SlowTextProc);
         chain = {fixtures.Create(slowClass, "slow 0", WS_POPUP | WS_VISIBLE | WS_BORDER, 320, 320,
                                  400, 300)};
         for (int level = 1; level < slowLevels; ++level) {

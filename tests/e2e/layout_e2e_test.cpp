@@ -53,6 +53,7 @@ static const ListColumn listColumns[] = {
 };
 
 using drv::ClientSize;
+using drv::HexText;
 using drv::PlaceIn;
 using drv::RectText;
 using drv::RemoteBuffer;
@@ -67,14 +68,6 @@ SIZE FrameOf(HWND window)
     return {w.cx - c.cx, w.cy - c.cy};
 }
 
-
-std::string Hex(unsigned long value)
-{
-    char text[16];
-    snprintf(text, sizeof text, "0x%08lx", value);
-    return text;
-}
-
 void ResizeWindow(const drv::Tolvane& tool, int width, int height)
 {
     SetWindowPos(tool.Main(), nullptr, 0, 0, width, height,
@@ -86,29 +79,6 @@ void ResizeClient(const drv::Tolvane& tool, int width, int height)
 {
     SIZE frame = FrameOf(tool.Main());
     ResizeWindow(tool, width + frame.cx, height + frame.cy);
-}
-
-struct ProcessWindows {
-    DWORD pid;
-    const char* className;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM data)
-{
-    ProcessWindows* find = (ProcessWindows*)data;
-    DWORD pid            = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == find->pid && drv::ClassOf(window) == find->className) find->found.push_back(window);
-    return TRUE;
-}
-
-// The tool's top-level windows of one class (tooltips, dropped combo lists).
-std::vector<HWND> TopLevelOfClass(const drv::Tolvane& tool, const char* className)
-{
-    ProcessWindows find = {tool.ProcessId(), className, {}};
-    EnumWindows(CollectProcessWindow, (LPARAM)&find);
-    return find.found;
 }
 
 struct Tool {
@@ -142,7 +112,7 @@ std::vector<Tool> ToolsOf(const drv::Tolvane& tool, HWND tooltip)
 // The tooltip control that holds the given tool, among the tool's tooltips.
 HWND TooltipHolding(const drv::Tolvane& tool, HWND toolWindow)
 {
-    for (HWND tip : TopLevelOfClass(tool, "tooltips_class32"))
+    for (HWND tip : drv::ToolWindows(tool.ProcessId(), {"tooltips_class32"}))
         for (const Tool& t : ToolsOf(tool, tip))
             if (t.info.uId == (UINT_PTR)toolWindow) return tip;
     return nullptr;
@@ -150,7 +120,7 @@ HWND TooltipHolding(const drv::Tolvane& tool, HWND toolWindow)
 
 bool VisibleTooltipSays(const drv::Tolvane& tool, const std::string& text)
 {
-    for (HWND tip : TopLevelOfClass(tool, "tooltips_class32"))
+    for (HWND tip : drv::ToolWindows(tool.ProcessId(), {"tooltips_class32"}))
         if (IsWindowVisible(tip) && drv::WindowText(tip) == text) return true;
     return false;
 }
@@ -215,9 +185,10 @@ TEST_F(MainWindowLayout, StartsAsTolvaneOverlappedWindow640x200WithSendChecked)
     EXPECT_EQ("Tolvane", drv::WindowText(main));
     // The system adds WS_CLIPSIBLINGS and WS_EX_WINDOWEDGE to every such
     // top-level window; anything else (topmost, popup) would be the tool's.
-    EXPECT_EQ(Hex(WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS),
-              Hex(GetWindowLongA(main, GWL_STYLE)));
-    EXPECT_EQ(Hex(WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE), Hex(GetWindowLongA(main, GWL_EXSTYLE)));
+    EXPECT_EQ(HexText(WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS),
+              HexText(GetWindowLongA(main, GWL_STYLE)));
+    EXPECT_EQ(HexText(WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE),
+              HexText(GetWindowLongA(main, GWL_EXSTYLE)));
     EXPECT_EQ(640, WindowSize(main).cx);
     EXPECT_EQ(200, WindowSize(main).cy);
 
@@ -244,8 +215,10 @@ TEST_F(MainWindowLayout, StripControlsShareTheClientWidthByWeight)
             // of a group takes WS_TABSTOP.
             DWORD shown = combo ? c.style & ~WS_VSCROLL : c.style;
             if (c.id == 1056) shown |= WS_TABSTOP;
-            EXPECT_EQ(Hex(WS_CHILD | WS_VISIBLE | shown), Hex(GetWindowLongA(control, GWL_STYLE)));
-            EXPECT_EQ(Hex(combo ? 0 : WS_EX_CLIENTEDGE), Hex(GetWindowLongA(control, GWL_EXSTYLE)));
+            EXPECT_EQ(HexText(WS_CHILD | WS_VISIBLE | shown),
+                      HexText(GetWindowLongA(control, GWL_STYLE)));
+            EXPECT_EQ(HexText(combo ? 0 : WS_EX_CLIENTEDGE),
+                      HexText(GetWindowLongA(control, GWL_EXSTYLE)));
             const int cellWidth = width == 650 ? c.width650 : c.width640;
             RECT place = PlaceIn(main, control);
             if (combo) {
@@ -284,7 +257,7 @@ TEST_F(MainWindowLayout, MessageComboDropsDownToSixStripHeights)
     tool.Sync();
     HWND list = nullptr;
     ASSERT_TRUE(drv::WaitFor([&] {
-        for (HWND w : TopLevelOfClass(tool, "ComboLBox"))
+        for (HWND w : drv::ToolWindows(tool.ProcessId(), {"ComboLBox"}))
             if (IsWindowVisible(w)) list = w;
         return list != nullptr;
     })) << "the message list did not drop down";
@@ -312,12 +285,12 @@ TEST_F(MainWindowLayout, ListAndStatusBarFillTheClientBelowTheStrip)
     EXPECT_EQ(0, GetDlgCtrlID(list));
     EXPECT_EQ("", drv::WindowText(list));
     // WS_VSCROLL stays in the style only while the rows overflow the list.
-    EXPECT_EQ(Hex(0x5020000D), Hex(GetWindowLongA(list, GWL_STYLE) | WS_VSCROLL));
-    EXPECT_EQ(Hex(WS_EX_CLIENTEDGE), Hex(GetWindowLongA(list, GWL_EXSTYLE)));
+    EXPECT_EQ(HexText(0x5020000D), HexText(GetWindowLongA(list, GWL_STYLE) | WS_VSCROLL));
+    EXPECT_EQ(HexText(WS_EX_CLIENTEDGE), HexText(GetWindowLongA(list, GWL_EXSTYLE)));
     EXPECT_EQ(0x25, Send(list, LVM_GETEXTENDEDLISTVIEWSTYLE) & 0x25);
 
-    EXPECT_EQ(Hex(0x50000103), Hex(GetWindowLongA(bar, GWL_STYLE)));
-    EXPECT_EQ(Hex(WS_EX_CLIENTEDGE), Hex(GetWindowLongA(bar, GWL_EXSTYLE)));
+    EXPECT_EQ(HexText(0x50000103), HexText(GetWindowLongA(bar, GWL_STYLE)));
+    EXPECT_EQ(HexText(WS_EX_CLIENTEDGE), HexText(GetWindowLongA(bar, GWL_EXSTYLE)));
     const int statusBarHeight = WindowSize(bar).cy;
     ASSERT_GT(statusBarHeight, 0);
 
@@ -427,7 +400,7 @@ TEST_F(MainWindowLayout, RadioButtonsCarryTooltipsWithTheirCaptions)
         SCOPED_TRACE(texts[i]);
         EXPECT_EQ((UINT_PTR)buttons[i], tools[i].info.uId);
         EXPECT_EQ(main, tools[i].info.hwnd);
-        EXPECT_EQ(Hex(TTF_IDISHWND | TTF_SUBCLASS), Hex(tools[i].info.uFlags));
+        EXPECT_EQ(HexText(TTF_IDISHWND | TTF_SUBCLASS), HexText(tools[i].info.uFlags));
         EXPECT_EQ(RectText(client), RectText(tools[i].info.rect));
         EXPECT_EQ(texts[i], tools[i].text);
     }
@@ -464,7 +437,7 @@ TEST_F(MainWindowLayout, UnknownCommandsReturnZeroAndChangeNothing)
         MAKEWPARAM(1136, CBN_SELCHANGE),
     };
     for (WPARAM command : commands) {
-        SCOPED_TRACE(testing::Message() << "WM_COMMAND " << Hex(command));
+        SCOPED_TRACE(testing::Message() << "WM_COMMAND " << HexText(command));
         DWORD_PTR result = 99;
         ASSERT_TRUE(SendMessageTimeoutA(main, WM_COMMAND, command, 0, SMTO_ABORTIFHUNG, 2000,
                                         &result));

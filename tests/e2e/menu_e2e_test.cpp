@@ -112,35 +112,9 @@ bool FrameBecomes(const RECT& r, int width, DWORD timeoutMs = 4000)
 
 // --- the tool's windows -----------------------------------------------------
 
-struct WindowQuery {
-    DWORD pid;
-    const char* className; // nullptr: any
-    std::vector<HWND> found;
-};
+std::vector<HWND> ShownWindows(DWORD pid) { return ToolWindows(pid, {nullptr, true}); }
 
-BOOL CALLBACK CollectShown(HWND window, LPARAM data)
-{
-    WindowQuery* query = (WindowQuery*)data;
-    DWORD pid          = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == query->pid && IsWindowVisible(window) &&
-        (!query->className || ClassOf(window) == query->className))
-        query->found.push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> ShownWindows(DWORD pid, const char* className = nullptr)
-{
-    WindowQuery query = {pid, className, {}};
-    EnumWindows(CollectShown, (LPARAM)&query);
-    return query.found;
-}
-
-HWND ShownMenu(DWORD pid)
-{
-    std::vector<HWND> menus = ShownWindows(pid, "#32768");
-    return menus.empty() ? nullptr : menus.front();
-}
+HWND ShownMenu(DWORD pid) { return ToolWindow(pid, {"#32768", true}); }
 
 HWND WaitMenu(const Tolvane& tool, DWORD timeoutMs = 3000)
 {
@@ -152,14 +126,6 @@ HWND WaitMenu(const Tolvane& tool, DWORD timeoutMs = 3000)
 bool WaitMenuClosed(const Tolvane& tool)
 {
     return WaitFor([&] { return ShownMenu(tool.ProcessId()) == nullptr; }, 3000);
-}
-
-// The message box: a dialog of the tool's process that is not the overlay.
-HWND ShownMessageBox(const Tolvane& tool)
-{
-    for (HWND window : ShownWindows(tool.ProcessId(), "#32770"))
-        if (!(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) return window;
-    return nullptr;
 }
 
 // The static control of a dialog that shows an icon (SS_ICON).
@@ -709,7 +675,7 @@ TEST_F(MenuTest, HideShowAboutAndExitFromMenu)
     ASSERT_NE(nullptr, OpenFromList(tool));
     ASSERT_TRUE(Choose(tool, 9));
     HWND box = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return (box = ShownMessageBox(tool)) != nullptr; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return (box = MessageBoxOf(tool)) != nullptr; }, 5000));
     EXPECT_EQ("バージョン情報", WindowText(box));
     PressKey(VK_RETURN);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10000));
@@ -995,7 +961,7 @@ TEST_F(MenuTest, AboutBoxShowsVersionAndIconAndClosesOnEnter)
 {
     tool.Command(9);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = ShownMessageBox(tool)) != nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (box = MessageBoxOf(tool)) != nullptr; }, 5000));
     EXPECT_EQ("バージョン情報", WindowText(box));
     EXPECT_EQ(tool.Main(), GetWindow(box, GW_OWNER));
     EXPECT_FALSE(IsWindowEnabled(tool.Main())) << "the box is not modal to the main window";

@@ -3,6 +3,7 @@
 // ticks and hide/show cycles, random field texts, command and timer ids, and
 // a clean exit after each (process memory and object counts through psapi).
 #include "driver.h"
+#include "typed_numbers.h"
 
 #include "core/app_state.h"
 #include "core/text.h"
@@ -43,25 +44,9 @@ struct Usage {
     DWORD gdiObjects, userObjects, handles, windows;
 };
 
-struct WindowCount {
-    DWORD process;
-    DWORD windows;
-};
-
 BOOL CALLBACK CountChildProc(HWND, LPARAM data)
 {
-    ((WindowCount*)data)->windows += 1;
-    return TRUE;
-}
-
-BOOL CALLBACK CountTopLevelProc(HWND window, LPARAM data)
-{
-    WindowCount* count = (WindowCount*)data;
-    DWORD process      = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != count->process) return TRUE;
-    count->windows += 1;
-    EnumChildWindows(window, CountChildProc, data);
+    *(DWORD*)data += 1;
     return TRUE;
 }
 
@@ -105,9 +90,10 @@ Usage UsageOf(const Tolvane& tool)
                    GetGuiResources(tool.Process(), GR_USEROBJECTS), 0, 0};
     GetProcessHandleCount(tool.Process(), &usage.handles);
     if (usage.handles == 0) usage.handles = SystemHandleCount(tool.ProcessId());
-    WindowCount count = {tool.ProcessId(), 0};
-    EnumWindows(CountTopLevelProc, (LPARAM)&count);
-    usage.windows = count.windows;
+    for (HWND window : ToolWindows(tool.ProcessId())) {
+        usage.windows += 1;
+        EnumChildWindows(window, CountChildProc, (LPARAM)&usage.windows);
+    }
     return usage;
 }
 
@@ -253,16 +239,6 @@ LRESULT CALLBACK VanishingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void RegisterVanishingClass()
-{
-    WNDCLASSA windowClass     = {};
-    windowClass.lpfnWndProc   = VanishingProc;
-    windowClass.hInstance     = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = vanishingClass;
-    RegisterClassA(&windowClass);
-}
-
 // The host holds a disabled panel, which the hit test stops at, and in it two
 // overlapping windows under the point: the list shows second, first, panel,
 // host, and reads their texts in that order.
@@ -281,7 +257,7 @@ const VanishCase vanishCases[] = {
 
 TEST_F(Reliability, WindowsVanishingWhileReadLeaveTheListToWhatIsLeft)
 {
-    RegisterVanishingClass();
+    RegisterFixtureClass(vanishingClass, VanishingProc);
     for (const VanishCase& c : vanishCases) {
         SCOPED_TRACE(c.name);
         MoveCursor(500, 700);
@@ -451,20 +427,12 @@ TEST_F(Reliability, ThousandHideShowCyclesLeakNothing)
 
 // --- bad input ------------------------------------------------------------------
 
-const char* const numberPieces[] = {"0", "1", "9", "0x", "0X", "-", "+", " ", "ff", "8",
-                                    "2147483648", "名前", "ｱ", "\x82\xA0", "z", "~"};
-
-std::string RandomNumberText(std::mt19937& random)
-{
-    std::string text;
-    const size_t length = random() % 301;
-    while (text.size() < length) text += numberPieces[random() % std::size(numberPieces)];
-    text.resize(length);
-    return text;
-}
+const char* const fieldPieces[] = {"0", "1", "9", "0x", "0X", "-", "+", " ", "ff", "8",
+                                   "2147483648", "名前", "ｱ", "\x82\xA0", "z", "~"};
+const TextPieces fieldTexts = {fieldPieces, std::size(fieldPieces)};
 
 // Through the real fields and a real pick: each posted message carries what
-// strtol makes of the first 259 bytes the field holds.
+// C's base-0 rules make of the first 259 bytes the field holds.
 TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
 {
     RecordingWindow* target =
@@ -482,8 +450,8 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
     std::mt19937 random(275);
     for (int i = 0; i < 60; ++i) {
         SCOPED_TRACE(testing::Message() << "pair #" << i);
-        tool.SetField(IDC_WPARAM, RandomNumberText(random).c_str());
-        tool.SetField(IDC_LPARAM, RandomNumberText(random).c_str());
+        tool.SetField(IDC_WPARAM, RandomTypedText(random, 300, false, fieldTexts).c_str());
+        tool.SetField(IDC_LPARAM, RandomTypedText(random, 300, false, fieldTexts).c_str());
         const std::string wText = tool.Text(IDC_WPARAM).substr(0, FIELD_LEN - 1);
         const std::string lText = tool.Text(IDC_LPARAM).substr(0, FIELD_LEN - 1);
         target->Clear();
@@ -491,9 +459,7 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
         // The list is found where it is now: a window manager places the
         // tool in its own time after the start. The release waits until the
         // tool inspects the pick point, so that the moves reach its capture.
-        const POINT inList = CentreOf(tool.List());
-        LeftClick(inList.x, inList.y);
-        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000));
+        ASSERT_TRUE(ArmPick(tool));
         MoveCursor(pickPoint.x, pickPoint.y);
         ASSERT_TRUE(WaitFor(listsTarget, 5000)) << "the pick point does not follow the mouse";
         LeftDown();
@@ -501,8 +467,8 @@ TEST_F(Reliability, RandomFieldTextsArePostedAsParsed)
         ASSERT_TRUE(WaitFor([&] { return target->Got(WM_APP); }, 3000));
         for (const Received& r : target->Log()) {
             if (r.code != WM_APP) continue;
-            EXPECT_EQ((WPARAM)strtol(wText.c_str(), nullptr, 0), r.wParam);
-            EXPECT_EQ((LPARAM)strtol(lText.c_str(), nullptr, 0), r.lParam);
+            EXPECT_EQ((WPARAM)Base0Number(wText.c_str()), r.wParam);
+            EXPECT_EQ((LPARAM)Base0Number(lText.c_str()), r.lParam);
         }
     }
     ExpectCleanExit();
@@ -535,7 +501,7 @@ TEST_F(Reliability, RandomCommandAndTimerIdsLeaveTheToolRunningAndSane)
         tool.Command(id);
     MoveCursor(333, 600);
     ASSERT_TRUE(tool.WaitTick());
-    EXPECT_EQ("CursorPos X=333,Y=600  更新間隔=0.25秒", tool.StatusText());
+    EXPECT_EQ(StatusTextAt({333, 600}), tool.StatusText());
     EXPECT_TRUE(IsWindowVisible(tool.Main()));
     EXPECT_NE(nullptr, tool.Overlay());
     EXPECT_EQ(0, GetWindowLongA(tool.Main(), GWL_EXSTYLE) & WS_EX_TOPMOST);

@@ -43,43 +43,16 @@ std::string FrameOf(HWND overlay)
     return type == ERROR ? "no region" : RectText(box);
 }
 
-struct FoundWindow {
-    DWORD pid;
-    const char* className;
-    bool shownOnly;
-    HWND found;
-};
-
-// A window of that class of the tool's; when shownOnly, a visible one that is
-// not layered (the overlay is a dialog too, but a layered one).
-BOOL CALLBACK FindWindowProc(HWND window, LPARAM data)
-{
-    FoundWindow* find = (FoundWindow*)data;
-    DWORD pid         = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != find->pid || ClassOf(window) != find->className) return TRUE;
-    if (find->shownOnly &&
-        (!IsWindowVisible(window) || (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)))
-        return TRUE;
-    find->found = window;
-    return FALSE;
-}
-
-HWND WindowOfTool(const Tolvane& tool, const char* className, bool shownOnly)
-{
-    FoundWindow find = {tool.ProcessId(), className, shownOnly, nullptr};
-    EnumWindows(FindWindowProc, (LPARAM)&find);
-    return find.found;
-}
-
+// A visible window of that class of the tool's that is not layered (the
+// overlay is a dialog too, but a layered one).
 HWND ShownWindowOf(const Tolvane& tool, const char* className)
 {
-    return WindowOfTool(tool, className, true);
+    return ToolWindow(tool.ProcessId(), {className, true, WindowFilter::NOT_LAYERED});
 }
 
 // The message field's drop-down list: a top-level window of the tool's thread,
 // created with the field and shown only while it is dropped down.
-HWND DropDownOf(const Tolvane& tool) { return WindowOfTool(tool, "ComboLBox", false); }
+HWND DropDownOf(const Tolvane& tool) { return ToolWindow(tool.ProcessId(), {"ComboLBox"}); }
 
 enum Target { MAIN, LIST, OVERLAY, FIELD, DROP_DOWN };
 const char* const targetNames[] = {"main window", "list", "overlay", "lParam field",

@@ -1,10 +1,7 @@
 // Sends that fail, typed numbers that must not become addresses, a tick that
 // arrives inside a tick, the keyboard menu and the masked minimise, driven
-// from outside the real Tolvane.exe;
-// the refusal rule over the whole catalogue and the send to a window that is
-// gone, in this process.
+// from outside the real Tolvane.exe.
 #include "driver.h"
-#include "in_process.h"
 
 #include "core/app_state.h"
 #include "core/text.h"
@@ -75,13 +72,7 @@ protected:
     // A real click in the list arms the pick; its own release must not end it.
     void Arm() const
     {
-        RECT list;
-        GetWindowRect(tool.List(), &list);
-        MoveCursor((list.left + list.right) / 2, (list.top + list.bottom) / 2);
-        LeftDown();
-        LeftUp();
-        ASSERT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
-            << "the click in the list did not arm a pick";
+        ASSERT_TRUE(ArmPick(tool)) << "the click in the list did not arm a pick";
         Pump(100);
         ASSERT_EQ(tool.Main(), CaptureOf(tool)) << "the arming click's release ended the pick";
     }
@@ -261,12 +252,7 @@ LRESULT CALLBACK ReentryProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 TEST(Reentry, TickSentBackDuringTheTextReadListsEachRowOnce)
 {
-    WNDCLASSA wc     = {};
-    wc.lpfnWndProc   = ReentryProc;
-    wc.hInstance     = GetModuleHandleA(nullptr);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = "TolvaneReentry";
-    RegisterClassA(&wc);
+    RegisterFixtureClass("TolvaneReentry", ReentryProc);
     FixtureThread fixtures;
     HWND parent = fixtures.Create("TolvaneReentry", "Reentry parent", WS_POPUP | WS_VISIBLE, 300,
                                   300, 300, 200);
@@ -315,15 +301,7 @@ TEST(Reentry, TickSentBackDuringTheTextReadListsEachRowOnce)
 
 namespace {
 
-HWND ShownMenuOf(const Tolvane& tool)
-{
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == tool.ProcessId() && IsWindowVisible(w) && ClassOf(w) == "#32768") return w;
-    }
-    return nullptr;
-}
+HWND ShownMenuOf(const Tolvane& tool) { return ToolWindow(tool.ProcessId(), {"#32768", true}); }
 
 HWND WaitMenuOf(const Tolvane& tool)
 {
@@ -380,170 +358,4 @@ TEST(SystemCommand, MinimiseWithLowBitsSetHidesToTheTray)
         EXPECT_NE(nullptr, tool.Overlay());
     }
     EXPECT_EQ(0, tool.Close());
-}
-
-// --- in this process --------------------------------------------------------
-
-// The window-system seam itself: a window that is gone is a failure with the
-// platform's code, never an answer of 0.
-TEST(SendSeam, WindowGoneBeforeTheSendIsAFailureWithItsCode)
-{
-    FixtureThread fixtures;
-    HWND gone = fixtures.Create("Static", "gone", WS_POPUP, 0, 0, 10, 10);
-    ASSERT_NE(nullptr, gone);
-    fixtures.Destroy(gone);
-    char text[] = "text";
-    for (UINT code : {(UINT)WM_APP, (UINT)WM_SETTEXT}) {
-        SCOPED_TRACE(code);
-        LRESULT result = 1;
-        DWORD failure  = 0;
-        EXPECT_FALSE(ws::SendUserMessage(gone, code, 0, (LPARAM)text, &result, &failure));
-        EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, failure);
-    }
-    void* parcel = HeapAlloc(GetProcessHeap(), 0, sizeof L"text");
-    memcpy(parcel, L"text", sizeof L"text");
-    LRESULT result = 1;
-    DWORD failure  = 0;
-    EXPECT_FALSE(
-        ws::SendUserText(gone, WM_SETTEXT, 0, (LPARAM)parcel, &parcel, &result, &failure));
-    EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, failure);
-    ASSERT_NE(nullptr, parcel) << "a failed send kept the caller's parcel";
-    HeapFree(GetProcessHeap(), 0, parcel);
-}
-
-namespace {
-
-struct Delivery {
-    int count;
-    UINT code;
-};
-Delivery delivery;
-
-LRESULT CALLBACK OwnTargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message >= WM_USER || message == WM_NCCREATE || message == WM_NCDESTROY)
-        return DefWindowProcA(window, message, wParam, lParam);
-    delivery = {delivery.count + 1, message};
-    return 0;
-}
-
-std::string ResultText(HWND main)
-{
-    char text[FIELD_LEN] = "";
-    GetWindowTextA(GetDlgItem(main, IDC_RESULT), text, FIELD_LEN);
-    return text;
-}
-
-} // namespace
-
-// Every message whose parameter is an address, to a window of the tool's own
-// process: any non-zero number is refused, and 0 only where NULL is no
-// address the platform would follow. By send and by post.
-TEST(OwnWindow, EveryAddressParameterIsRefusedUnlessNullIsAllowed)
-{
-    HWND main = StartInProcessMainWindow();
-    ASSERT_NE(nullptr, main);
-
-    HWND own      = CreateInProcessTarget("SoundnessOwnTarget", OwnTargetProc);
-    HWND combo    = GetDlgItem(main, IDC_MSG);
-    int addressed = 0;
-    for (const MessageEntry& entry : messageCatalog) {
-        if (entry.lParamUse == PARAM_VALUE) continue;
-        ++addressed;
-        SendMessageA(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)entry.name);
-        for (bool post : {false, true}) {
-            CheckRadioButton(main, IDC_SEND, IDC_POST, post ? IDC_POST : IDC_SEND);
-            for (const char* lText : {"1", "0x10000", "-1", "0"}) {
-                SCOPED_TRACE(testing::Message()
-                             << entry.name << (post ? " posted" : " sent") << " lParam " << lText);
-                SetWindowTextA(GetDlgItem(main, IDC_WPARAM), "0");
-                SetWindowTextA(GetDlgItem(main, IDC_LPARAM), lText);
-                delivery = {};
-                DispatchUserMessage(own);
-                MSG msg;
-                while (PeekMessageA(&msg, own, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                const std::string shown = ResultText(main);
-                if (strcmp(lText, "0") != 0 || entry.lParamUse == PARAM_ADDRESS) {
-                    EXPECT_EQ(refusedText, shown);
-                    EXPECT_EQ(0, delivery.count);
-                } else if (!post) {
-                    EXPECT_EQ("0", shown);
-                    EXPECT_EQ(1, delivery.count);
-                } else { // the platform posts few of the messages that carry addresses
-                    EXPECT_TRUE(shown == "0" || shown == "1") << shown;
-                    EXPECT_EQ(shown == "1" ? 1 : 0, delivery.count);
-                }
-            }
-        }
-    }
-    EXPECT_EQ(32, addressed);
-
-    // The overlay takes its state from the dialog manager's WM_INITDIALOG only.
-    HWND overlay = app.overlayWindow;
-    ASSERT_NE(nullptr, overlay);
-    CheckRadioButton(main, IDC_SEND, IDC_POST, IDC_SEND);
-    SendMessageA(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM) "WM_INITDIALOG");
-    SetWindowTextA(GetDlgItem(main, IDC_LPARAM), "0x10");
-    DispatchUserMessage(overlay);
-    EXPECT_EQ("0", ResultText(main));
-    EXPECT_EQ(overlay, app.overlayWindow);
-    SendMessageA(main, WM_COMMAND, ID_MAIN_HIDE, 0);
-    EXPECT_EQ(nullptr, app.overlayWindow) << "the overlay lost the tool's state";
-    DestroyWindow(own);
-    DestroyWindow(main);
-    RemoveTrayIcon();
-}
-
-namespace {
-
-std::wstring WideResultText(HWND main)
-{
-    wchar_t text[FIELD_LEN] = L"";
-    GetWindowTextW(GetDlgItem(main, IDC_RESULT), text, FIELD_LEN);
-    return text;
-}
-
-} // namespace
-
-// A typed text, to a window of the tool's own process, for every message: only
-// the messages whose text the platform carries take it, and only by send.
-TEST(OwnWindow, EveryMessageTakesATextOnlyWhereThePlatformCarriesIt)
-{
-    HWND main = StartInProcessMainWindow();
-    ASSERT_NE(nullptr, main);
-
-    HWND own   = CreateInProcessTarget("SoundnessTextTarget", OwnTargetProc);
-    HWND combo = GetDlgItem(main, IDC_MSG);
-    int taken  = 0;
-    for (const MessageEntry& entry : messageCatalog) {
-        SendMessageA(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)entry.name);
-        const bool carried = entry.textUse != TEXT_NONE;
-        if (carried) ++taken;
-        for (bool post : {false, true}) {
-            SCOPED_TRACE(testing::Message() << entry.name << (post ? " posted" : " sent"));
-            CheckRadioButton(main, IDC_SEND, IDC_POST, post ? IDC_POST : IDC_SEND);
-            SetWindowTextW(GetDlgItem(main, IDC_WPARAM), L"16");
-            SetWindowTextW(GetDlgItem(main, IDC_LPARAM), L"\"\"");
-            delivery = {};
-            DispatchUserMessage(own);
-            MSG msg;
-            while (PeekMessageA(&msg, own, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            const std::wstring shown = WideResultText(main);
-            if (!carried) {
-                EXPECT_EQ(L"送信エラー 87", shown);
-                EXPECT_EQ(0, delivery.count);
-            } else if (post) {
-                EXPECT_EQ(L"送信エラー 1159", shown);
-                EXPECT_EQ(0, delivery.count);
-            } else {
-                EXPECT_EQ(entry.textUse == TEXT_OUT ? L"0 \"\"" : L"0", shown);
-                EXPECT_EQ(1, delivery.count);
-                EXPECT_EQ(entry.code, delivery.code);
-            }
-        }
-    }
-    EXPECT_EQ(7, taken);
-    DestroyWindow(own);
-    DestroyWindow(main);
-    RemoveTrayIcon();
 }

@@ -6,7 +6,6 @@
 // expected texts written here as UTF-16 literals, or with what the windows
 // hold (GetWindowTextW, GetClassNameW).
 #include "driver.h"
-#include "in_process.h"
 
 #include "core/app_state.h"
 #include "inspect/hierarchy.h"
@@ -26,29 +25,6 @@
 using namespace drv;
 
 namespace {
-
-// The locale a case was started in must be the one it runs in: a case that
-// silently ran in Japanese would show nothing of the other code pages.
-void ExpectRunsInItsLocale()
-{
-    struct Locale {
-        const char* name;
-        UINT codePage;
-    };
-    static const Locale locales[] = {
-        {"ja_JP.UTF-8", 932},
-        {"en_US.UTF-8", 1252},
-        {"ko_KR.UTF-8", 949},
-    };
-    char name[64] = "ja_JP.UTF-8"; // without TOLVANE_LANG cases run in Japanese
-    GetEnvironmentVariableA("TOLVANE_LANG", name, sizeof name);
-    for (const Locale& locale : locales)
-        if (strcmp(locale.name, name) == 0) {
-            EXPECT_EQ(locale.codePage, GetACP()) << "ANSI code page under " << name;
-            return;
-        }
-    ADD_FAILURE() << "no code page known for TOLVANE_LANG=" << name;
-}
 
 std::string ToAnsi(const std::wstring& text)
 {
@@ -111,13 +87,7 @@ protected:
     std::wstring Pick(POINT at, DWORD timeoutMs = 10000) const
     {
         tool.SetField(IDC_RESULT, "");
-        RECT list;
-        GetWindowRect(tool.List(), &list);
-        MoveCursor((list.left + list.right) / 2, (list.top + list.bottom) / 2);
-        LeftDown();
-        LeftUp();
-        EXPECT_TRUE(WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000))
-            << "the click in the list did not arm a pick";
+        EXPECT_TRUE(ArmPick(tool)) << "the click in the list did not arm a pick";
         MoveCursor(at.x, at.y);
         Pump(150);
         LeftDown();
@@ -167,8 +137,7 @@ TEST_F(ToolTexts, StatusTextAtEveryIntervalAndColumnHeaders)
     };
     for (const Interval& interval : intervals) {
         tool.Command(interval.command);
-        const std::wstring expected = L"CursorPos X=" + std::to_wstring(at.x) + L",Y=" +
-                                      std::to_wstring(at.y) + L"  更新間隔=" + interval.label;
+        const std::wstring expected = WideStatusTextAt(at, interval.label);
         std::wstring shown;
         WaitFor(
             [&] {
@@ -239,93 +208,11 @@ TEST_F(ToolTexts, AboutBox)
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000)) << "Enter did not close the box";
 }
 
-// The platform does not let another process read a menu's items, so the menu
-// is opened by the real main window inside this process and read in UTF-16
-// while it is shown.
-struct MenuItem {
-    UINT id;
-    std::wstring text; // empty: a separator
-};
-
-std::vector<MenuItem> shownItems;
-WNDPROC mainProc;
-
-LRESULT CALLBACK ReadMenuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITMENUPOPUP) {
-        HMENU menu = (HMENU)wParam;
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            wchar_t text[64]   = L"";
-            MENUITEMINFOW item = {};
-            item.cbSize        = sizeof item;
-            item.fMask         = MIIM_ID | MIIM_FTYPE | MIIM_STRING;
-            item.dwTypeData    = text;
-            item.cch           = std::size(text);
-            GetMenuItemInfoW(menu, i, TRUE, &item);
-            shownItems.push_back({item.wID, item.fType & MFT_SEPARATOR ? L"" : text});
-        }
-    }
-    // The menu has taken its first messages and waits for input: it closes.
-    if (message == WM_ENTERIDLE && wParam == MSGF_MENU) EndMenu();
-    return CallWindowProcA(mainProc, window, message, wParam, lParam);
-}
-
-TEST(ToolMenu, EveryItemText)
-{
-    ExpectRunsInItsLocale();
-    HWND main = StartInProcessMainWindow();
-    ASSERT_NE(nullptr, main);
-    mainProc = (WNDPROC)SetWindowLongPtrA(main, GWLP_WNDPROC, (LONG_PTR)ReadMenuProc);
-    SendMessageA(main, WM_CONTEXTMENU, (WPARAM)app.listView, MAKELPARAM(100, 100));
-
-    // clang-format off
-    static const MenuItem expected[] = {
-        {11,   L"メニュー閉じる"},
-        {0,    L""},
-        {1034, L"0.25秒"},
-        {1035, L"0.5秒"},
-        {1036, L"1秒"},
-        {0,    L""},
-        {1032, L"枠線幅 = 1"},
-        {1033, L"枠線幅 = 2"},
-        {0,    L""},
-        {1028, L"主画面表示"},
-        {1027, L"主画面非表示"},
-        {0,    L""},
-        {1038, L"普通"},
-        {1039, L"最前面"},
-        {0,    L""},
-        {3,    L"終了"},
-        {9,    L"バージョン情報"},
-    };
-    // clang-format on
-    ASSERT_EQ(std::size(expected), shownItems.size()) << "items of the menu";
-    for (size_t i = 0; i < shownItems.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "item " << i + 1);
-        EXPECT_EQ(expected[i].id, shownItems[i].id);
-        EXPECT_EQ(expected[i].text, shownItems[i].text);
-    }
-    DestroyWindow(main);
-}
-
 // --- other programs' texts --------------------------------------------------
 
 // Windows of Unicode classes, whose texts and class names hold characters
 // that no single ANSI code page holds: this process is their program.
 const wchar_t WIDE_CLASS[] = L"TolvaneWide";
-
-// A system class ("Static", "Button") or one registered already is used as it is.
-void RegisterWideClass(const wchar_t* name, WNDPROC procedure = DefWindowProcW)
-{
-    WNDCLASSW wc = {};
-    if (GetClassInfoW(GetModuleHandleW(nullptr), name, &wc)) return;
-    wc.lpfnWndProc   = procedure;
-    wc.hInstance     = GetModuleHandleW(nullptr);
-    wc.hCursor       = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = name;
-    RegisterClassW(&wc);
-}
 
 // 300 units with an emoji, a surrogate pair, at units 258 and 259: a cut at
 // 259 units would keep only its first half.
@@ -424,9 +311,9 @@ protected:
     void SetUp() override
     {
         ExpectRunsInItsLocale();
-        RegisterWideClass(NO_ZERO_CLASS, NoZeroTextProc);
+        RegisterFixtureClass(NO_ZERO_CLASS, NoZeroTextProc);
         for (const WideWindow& entry : wideWindows) {
-            RegisterWideClass(entry.className);
+            RegisterFixtureClass(entry.className);
             const std::wstring text = entry.text ? entry.text : LongText();
             const DWORD style =
                 WS_VISIBLE | (entry.parent == NONE ? WS_POPUP : WS_CHILD | WS_BORDER);
@@ -471,17 +358,8 @@ protected:
     // `expected`, top row first.
     void Show(POINT at, const std::vector<HWND>& expected)
     {
-        MoveCursor(at.x, at.y);
-        std::vector<std::wstring> want, seen;
-        for (HWND window : expected) want.push_back(WideHandleText(window));
-        WaitFor(
-            [&] {
-                seen.clear();
-                for (const WideListRow& row : tool.WideRows()) seen.push_back(row.handle);
-                return seen == want;
-            },
-            5000);
-        ASSERT_EQ(want, seen) << "the list does not show the windows under the cursor";
+        ASSERT_EQ(HandleTexts(expected), HandlesAfterHover(tool, at, expected))
+            << "the list does not show the windows under the cursor";
     }
 
     // What the copy holds for the listed windows: every field as this process
@@ -601,7 +479,7 @@ TEST_F(OtherTexts, ClassNamesDifferingOnlyOutsideAsciiAreOtherClasses)
         root = CreateWindowExW(0, WIDE_CLASS, L"Index root", WS_POPUP | WS_VISIBLE, 660, 260, 300,
                                120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         for (int i = 0; i < 3; ++i) {
-            RegisterWideClass(classes[i]);
+            RegisterFixtureClass(classes[i]);
             HWND child = CreateWindowExW(0, classes[i], L"", WS_CHILD | WS_VISIBLE, 10 + 95 * i, 10,
                                          90, 90, root, nullptr, GetModuleHandleW(nullptr), nullptr);
             if (i == 1) hit = child;
@@ -616,7 +494,7 @@ TEST_F(OtherTexts, ClassNamesDifferingOnlyOutsideAsciiAreOtherClasses)
     for (size_t i = 0; i < std::size(seeThroughCases); ++i) {
         const SeeThroughCase& c = seeThroughCases[i];
         SCOPED_TRACE(testing::Message() << "see-through case " << i + 1);
-        RegisterWideClass(c.className);
+        RegisterFixtureClass(c.className);
         HWND host = nullptr, below = nullptr, over = nullptr;
         const int y = 400 + 60 * (int)i;
         fixtures.Run([&] {

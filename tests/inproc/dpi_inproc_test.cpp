@@ -3,6 +3,7 @@
 // manager's bounds, which Wine reports as the window rectangle), the
 // re-layout when the window is told that its DPI changed, and the overlay
 // after a change of the screen (user32, comctl32).
+#include "driver.h"
 #include "in_process.h"
 
 #include "core/dpi.h"
@@ -88,13 +89,9 @@ class VisibleFrame : public testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSA windowClass     = {};
-        windowClass.lpfnWndProc   = DefWindowProcA;
-        windowClass.hInstance     = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = FIXTURE_CLASS;
-        RegisterClassA(&windowClass);
+        drv::RegisterFixtureClass(FIXTURE_CLASS);
         top = CreateWindowExA(0, FIXTURE_CLASS, "Visible Frame", WS_OVERLAPPEDWINDOW, 200, 150, 400,
-                              300, nullptr, nullptr, windowClass.hInstance, nullptr);
+                              300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         child = CreateWindowExA(0, FIXTURE_CLASS, "child", WS_CHILD | WS_VISIBLE, 20, 30, 120, 40,
                                 top, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, child);

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "core/text.h"
 #include "app/menu_tray.h"
+#include "driver.h"
 #include "in_process.h"
 #include "inspect/hierarchy.h"
 
@@ -63,23 +64,6 @@ HINSTANCE lowerStaticInstance;
 HINSTANCE InstanceFor(const char* className)
 {
     return strcmp(className, "static") == 0 ? lowerStaticInstance : GetModuleHandleA(nullptr);
-}
-
-void RegisterPlainClass(const char* name, HINSTANCE instance, WNDPROC procedure = DefWindowProcA)
-{
-    WNDCLASSA windowClass     = {};
-    windowClass.lpfnWndProc   = procedure;
-    windowClass.hInstance     = instance;
-    windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = name;
-    RegisterClassA(&windowClass);
-}
-
-std::string HandleText(HWND window)
-{
-    char text[16];
-    snprintf(text, sizeof text, "0x%08x", (unsigned)(UINT_PTR)window);
-    return text;
 }
 
 std::vector<Row> ListRows()
@@ -159,7 +143,7 @@ Row WindowRow(const Refresh& refresh, HWND window)
         EnumChildWindows(GetAncestor(window, GA_ROOT), CountSameClass, (LPARAM)&probe);
         if (!probe.found) probe.count = -1;
     }
-    return {className, HandleText(window), text, std::to_string(probe.count),
+    return {className, drv::HandleText(window), text, std::to_string(probe.count),
             window == refresh.focus ? 2 : 1};
 }
 
@@ -240,10 +224,10 @@ public:
     {
         lowerStaticInstance =
             (HINSTANCE)VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
-        RegisterPlainClass(PANEL_CLASS, GetModuleHandleA(nullptr));
-        RegisterPlainClass("DirectUIHWND", GetModuleHandleA(nullptr));
-        RegisterPlainClass("static", lowerStaticInstance);
-        RegisterPlainClass(READER_CLASS, GetModuleHandleA(nullptr), ReaderProc);
+        drv::RegisterFixtureClass(PANEL_CLASS);
+        drv::RegisterFixtureClass("DirectUIHWND");
+        drv::RegisterFixtureClass("static", DefWindowProcA, lowerStaticInstance);
+        drv::RegisterFixtureClass(READER_CLASS, ReaderProc);
         StartInProcessMainWindow();
         PumpPending();
     }
@@ -386,7 +370,7 @@ TEST_P(HierarchyCases, ListsTheWindowsAtThePoint)
     std::vector<Row> expected;
     for (const ExpectedRow& e : c.rows) {
         const FixtureWindow& w = dialog[e.window];
-        expected.push_back({w.className, HandleText(windows[e.window]), w.text,
+        expected.push_back({w.className, drv::HandleText(windows[e.window]), w.text,
                             std::to_string(e.index), e.window == c.focus ? 2 : 1});
     }
     EXPECT_EQ(expected, ListRows());
@@ -532,8 +516,8 @@ protected:
 
     void ExpectModelRows(HWND hit, POINT point, HWND focus)
     {
-        SCOPED_TRACE(testing::Message() << "refresh hit " << HandleText(hit) << " point " << point.x
-                                        << "," << point.y);
+        SCOPED_TRACE(testing::Message() << "refresh hit " << drv::HandleText(hit) << " point "
+                                        << point.x << "," << point.y);
         model::Refresh expected = {point, focus, sentinelRect, {}};
         model::RefreshHierarchy(expected, hit);
         Refresh(hit, point, focus);

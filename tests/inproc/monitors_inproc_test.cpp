@@ -49,18 +49,10 @@ constexpr RECT RIGHT   = {1024, 0, 2048, 768};
 constexpr RECT ABOVE   = {0, -600, 800, 0};
 constexpr RECT LEFT    = {-800, 0, 0, 600};
 
-BOOL CALLBACK AddPane(HWND window, LPARAM data)
-{
-    if (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)
-        ((std::vector<HWND>*)data)->push_back(window);
-    return TRUE;
-}
-
+// The overlay's panes: the layered windows of this process.
 std::vector<HWND> Panes()
 {
-    std::vector<HWND> panes;
-    EnumThreadWindows(GetCurrentThreadId(), AddPane, (LPARAM)&panes);
-    return panes;
+    return drv::ToolWindows(GetCurrentProcessId(), {nullptr, false, drv::WindowFilter::LAYERED});
 }
 
 RECT RectOf(HWND window)

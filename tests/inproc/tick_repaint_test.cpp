@@ -2,6 +2,7 @@
 // tick redraws while the cursor rests on a fixture window and when it moves to
 // another (paints and writes counted by subclassing), and when the timer brings
 // the next tick after a fast or slow refresh (user32, gdi32, comctl32).
+#include "driver.h"
 #include "in_process.h"
 
 #include "app/layout.h"
@@ -71,15 +72,10 @@ constexpr RECT rightRect = {400, 300, 600, 450};
 
 HWND Fixture(const RECT& r)
 {
-    WNDCLASSA fixtureClass     = {};
-    fixtureClass.lpfnWndProc   = DefWindowProcA;
-    fixtureClass.hInstance     = GetModuleHandleA(nullptr);
-    fixtureClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    fixtureClass.lpszClassName = "TolvaneRepaintFixture";
-    RegisterClassA(&fixtureClass);
-    return CreateWindowExA(WS_EX_TOPMOST, fixtureClass.lpszClassName, "fixture",
+    drv::RegisterFixtureClass("TolvaneRepaintFixture");
+    return CreateWindowExA(WS_EX_TOPMOST, "TolvaneRepaintFixture", "fixture",
                            WS_POPUP | WS_VISIBLE | WS_BORDER, r.left, r.top, r.right - r.left,
-                           r.bottom - r.top, nullptr, nullptr, fixtureClass.hInstance, nullptr);
+                           r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 // One tick at the cursor, as the timer would run it, and what it caused.
@@ -248,7 +244,7 @@ class TickPeriod : public testing::Test {
     void SetUp() override
     {
         StartInProcessMainWindow();
-        late = CreateInProcessTarget("TolvaneLateText", LateTextProc);
+        late = drv::CreateInProcessTarget("TolvaneLateText", LateTextProc);
         SetWindowPos(late, HWND_TOPMOST, rightRect.left, rightRect.top,
                      rightRect.right - rightRect.left, rightRect.bottom - rightRect.top,
                      SWP_SHOWWINDOW | SWP_NOACTIVATE);

@@ -1,10 +1,11 @@
 // Test-side driver of the real Tolvane.exe: process start and exit, reading
 // its list view across the process boundary (remote memory), real input
-// (SendInput), screen capture (gdi32), Wine's notepad as another program and
-// recording fixture windows.
+// (SendInput), screen capture (gdi32), Wine's notepad as another program,
+// recording fixture windows and the locale a case runs in.
 #include "driver.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -76,11 +77,64 @@ std::string ClassOf(HWND window)
     return name;
 }
 
-std::string HandleText(HWND window)
+std::string HexText(DWORD value)
 {
-    char text[32];
-    snprintf(text, sizeof text, "0x%08x", (unsigned)(UINT_PTR)window);
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", value);
     return text;
+}
+
+std::string HandleText(HWND window) { return HexText((DWORD)(UINT_PTR)window); }
+
+struct WindowQuery {
+    DWORD pid;
+    const WindowFilter* filter;
+    std::vector<HWND> found;
+};
+
+static bool Passes(HWND window, const WindowFilter& filter)
+{
+    if (filter.className && ClassOf(window) != filter.className) return false;
+    if (filter.shownOnly && !IsWindowVisible(window)) return false;
+    const bool layered = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    if (filter.layering == WindowFilter::LAYERED) return layered;
+    if (filter.layering == WindowFilter::NOT_LAYERED) return !layered;
+    return true;
+}
+
+static BOOL CALLBACK CollectToolWindow(HWND window, LPARAM data)
+{
+    WindowQuery* query = (WindowQuery*)data;
+    DWORD pid          = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == query->pid && Passes(window, *query->filter)) query->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> ToolWindows(DWORD pid, const WindowFilter& filter)
+{
+    WindowQuery query = {pid, &filter, {}};
+    EnumWindows(CollectToolWindow, (LPARAM)&query);
+    return query.found;
+}
+
+HWND ToolWindow(DWORD pid, const WindowFilter& filter)
+{
+    const std::vector<HWND> found = ToolWindows(pid, filter);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::string StatusTextAt(POINT at, const char* interval)
+{
+    char text[128];
+    snprintf(text, sizeof text, "CursorPos X=%ld,Y=%ld  更新間隔=%s", at.x, at.y, interval);
+    return text;
+}
+
+std::wstring WideStatusTextAt(POINT at, const wchar_t* interval)
+{
+    return L"CursorPos X=" + std::to_wstring(at.x) + L",Y=" + std::to_wstring(at.y) +
+           L"  更新間隔=" + interval;
 }
 
 // --- the tool -----------------------------------------------------------
@@ -98,23 +152,6 @@ Tolvane::~Tolvane()
     CloseHandle(process_.hThread);
 }
 
-struct FindMain {
-    DWORD pid;
-    HWND found;
-};
-
-static BOOL CALLBACK FindMainProc(HWND window, LPARAM data)
-{
-    FindMain* find = (FindMain*)data;
-    DWORD pid      = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == find->pid && ClassOf(window) == "Tolvane") {
-        find->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 bool Tolvane::Start(DWORD timeoutMs)
 {
     std::string exe = ExeFolder() + "\\Tolvane.exe";
@@ -124,15 +161,11 @@ bool Tolvane::Start(DWORD timeoutMs)
                         &startup, &process_))
         return false;
     WaitForInputIdle(process_.hProcess, timeoutMs);
-    FindMain find = {process_.dwProcessId, nullptr};
-    bool found    = WaitFor(
-        [&] {
-            EnumWindows(FindMainProc, (LPARAM)&find);
-            return find.found != nullptr;
-        },
-        timeoutMs);
+    const WindowFilter mainWindow = {"Tolvane"};
+    const bool found =
+        WaitFor([&] { return (main_ = ToolWindow(process_.dwProcessId, mainWindow)) != nullptr; },
+                timeoutMs);
     if (!found) return false;
-    main_ = find.found;
     return WaitFor([&] { return !StatusText().empty(); }, timeoutMs);
 }
 
@@ -163,26 +196,9 @@ static HWND ChildOfClass(HWND parent, const char* className)
 HWND Tolvane::List() const { return ChildOfClass(main_, "SysListView32"); }
 HWND Tolvane::StatusBar() const { return ChildOfClass(main_, "msctls_statusbar32"); }
 
-struct FindOverlay {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-static BOOL CALLBACK FindOverlayProc(HWND window, LPARAM data)
-{
-    FindOverlay* find = (FindOverlay*)data;
-    DWORD pid         = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == find->pid && (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED))
-        find->found.push_back(window);
-    return TRUE;
-}
-
 std::vector<HWND> Tolvane::Overlays() const
 {
-    FindOverlay find = {process_.dwProcessId, {}};
-    EnumWindows(FindOverlayProc, (LPARAM)&find);
-    return find.found;
+    return ToolWindows(process_.dwProcessId, {nullptr, false, WindowFilter::LAYERED});
 }
 
 // The pane on the primary monitor, whose window rectangle starts at its origin.
@@ -465,30 +481,10 @@ void HeldKey::Release()
     WaitFor([&] { return !Down(); }, 2000);
 }
 
-struct FoundBox {
-    DWORD pid;
-    HWND box;
-};
-
-static BOOL CALLBACK FindBoxProc(HWND window, LPARAM data)
-{
-    FoundBox* find = (FoundBox*)data;
-    DWORD pid      = 0;
-    GetWindowThreadProcessId(window, &pid);
-    // The overlay is a dialog too, but a layered one.
-    if (pid == find->pid && ClassOf(window) == "#32770" && IsWindowVisible(window) &&
-        !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED)) {
-        find->box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
+// The overlay is a dialog too, but a layered one.
 HWND MessageBoxOf(const Tolvane& tool)
 {
-    FoundBox find = {tool.ProcessId(), nullptr};
-    EnumWindows(FindBoxProc, (LPARAM)&find);
-    return find.box;
+    return ToolWindow(tool.ProcessId(), {"#32770", true, WindowFilter::NOT_LAYERED});
 }
 
 bool ActivateByStatusBar(const Tolvane& tool)
@@ -647,6 +643,27 @@ int TrayIconCount()
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"); }
 
+void ExpectRunsInItsLocale()
+{
+    struct Locale {
+        const char* name;
+        UINT codePage;
+    };
+    static const Locale locales[] = {
+        {"ja_JP.UTF-8", 932},
+        {"en_US.UTF-8", 1252},
+        {"ko_KR.UTF-8", 949},
+    };
+    char name[64] = "ja_JP.UTF-8";
+    GetEnvironmentVariableA("TOLVANE_LANG", name, sizeof name);
+    for (const Locale& locale : locales)
+        if (strcmp(locale.name, name) == 0) {
+            EXPECT_EQ(locale.codePage, GetACP()) << "ANSI code page under " << name;
+            return;
+        }
+    ADD_FAILURE() << "no code page known for TOLVANE_LANG=" << name;
+}
+
 SIZE WindowSize(HWND window)
 {
     RECT r;
@@ -754,13 +771,37 @@ bool RingAt(POINT c)
     return !RedWithin(shot, c, 1);
 }
 
-bool ArmPick(const Tolvane& tool)
+bool ArmPick(const Tolvane& tool, HCURSOR* listCursor)
 {
     const POINT list = CentreOf(tool.List());
     MoveCursor(list.x, list.y);
+    if (listCursor) *listCursor = CurrentCursor();
     LeftDown();
     LeftUp();
     return WaitFor([&] { return CaptureOf(tool) == tool.Main(); }, 3000);
+}
+
+std::vector<std::string> HandleTexts(const std::vector<HWND>& windows)
+{
+    std::vector<std::string> texts;
+    for (HWND window : windows) texts.push_back(HandleText(window));
+    return texts;
+}
+
+std::vector<std::string> HandlesAfterHover(const Tolvane& tool, POINT at,
+                                           const std::vector<HWND>& expected)
+{
+    MoveCursor(at.x, at.y);
+    const std::vector<std::string> want = HandleTexts(expected);
+    std::vector<std::string> seen;
+    WaitFor(
+        [&] {
+            seen.clear();
+            for (const ListRow& row : tool.Rows()) seen.push_back(row.handle);
+            return seen == want;
+        },
+        5000);
+    return seen;
 }
 
 static bool OnFrame(const RECT& r, int width, int x, int y)
@@ -920,15 +961,34 @@ DWORD WINAPI FixtureThread::Main(void* param)
     return 0;
 }
 
-void RegisterFixtureClass(const char* name, WNDPROC procedure)
+void RegisterFixtureClass(const char* name, WNDPROC procedure, HINSTANCE instance)
 {
     WNDCLASSA wc     = {};
     wc.lpfnWndProc   = procedure;
-    wc.hInstance     = GetModuleHandleA(nullptr);
+    wc.hInstance     = instance;
     wc.hCursor       = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     wc.lpszClassName = name;
     RegisterClassA(&wc);
+}
+
+void RegisterFixtureClass(const wchar_t* name, WNDPROC procedure)
+{
+    WNDCLASSW wc = {};
+    if (GetClassInfoW(GetModuleHandleW(nullptr), name, &wc)) return;
+    wc.lpfnWndProc   = procedure;
+    wc.hInstance     = GetModuleHandleW(nullptr);
+    wc.hCursor       = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);
+}
+
+HWND CreateInProcessTarget(const char* className, WNDPROC procedure)
+{
+    RegisterFixtureClass(className, procedure);
+    return CreateWindowExA(0, className, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
 }
 
 FixtureThread::FixtureThread()
@@ -936,13 +996,7 @@ FixtureThread::FixtureThread()
     InitializeCriticalSection(&lock_);
     fixtureOwner = this;
     RegisterFixtureClass("TolvaneFixture", RecordingProc);
-    WNDCLASSW wide     = {};
-    wide.lpfnWndProc   = UnicodeRecordingProc;
-    wide.hInstance     = GetModuleHandleW(nullptr);
-    wide.hCursor       = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
-    wide.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wide.lpszClassName = L"TolvaneFixtureW";
-    RegisterClassW(&wide);
+    RegisterFixtureClass(L"TolvaneFixtureW", UnicodeRecordingProc);
     ready_  = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     resume_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     thread_ = CreateThread(nullptr, 0, Main, this, 0, &threadId_);

@@ -91,7 +91,26 @@ std::string WindowText(HWND window);
 std::wstring WideWindowText(HWND window);
 std::string ClassOf(HWND window);
 std::wstring WideClassOf(HWND window);
+std::string HexText(DWORD value); // "0x%08lx", a 32-bit number in full
 std::string HandleText(HWND window); // as the list shows it, "0x%08x"
+
+// Which of a process's top-level windows to take: of one class or any, shown
+// only or all, layered, not layered or either.
+struct WindowFilter {
+    enum Layering { EITHER, LAYERED, NOT_LAYERED };
+    const char* className = nullptr;
+    bool shownOnly        = false;
+    Layering layering     = EITHER;
+};
+// The process's top-level windows that pass, in Z order, the top one first;
+// the top one alone, or null.
+std::vector<HWND> ToolWindows(DWORD pid, const WindowFilter& filter = {});
+HWND ToolWindow(DWORD pid, const WindowFilter& filter);
+
+// The status bar's text at that cursor position and interval label, in the
+// system's ANSI code page or in UTF-16.
+std::string StatusTextAt(POINT at, const char* interval = "0.25秒");
+std::wstring WideStatusTextAt(POINT at, const wchar_t* interval = L"0.25秒");
 
 // Real input through SendInput: absolute moves and button clicks.
 void MoveCursor(int x, int y);
@@ -182,6 +201,10 @@ AddressSpace AddressSpaceOf(HANDLE process);
 // notification icon as a visible child of its own tray window.
 int TrayIconCount();
 bool UnderWine();
+// The locale a case was started in (TOLVANE_LANG, Japanese without it) must be
+// the one it runs in: a case that silently ran in Japanese would show nothing
+// of the other code pages. A failure of the running case where it is not.
+void ExpectRunsInItsLocale();
 SIZE WindowSize(HWND window);
 SIZE ClientSize(HWND window);
 // A child's window rectangle in its parent's client coordinates.
@@ -233,8 +256,15 @@ bool RedWithin(const ScreenShot& shot, POINT c, int radius);
 bool RingAt(POINT c);
 
 // A real click in the tool's list arms a pick; true once the main window holds
-// the capture.
-bool ArmPick(const Tolvane& tool);
+// the capture. listCursor, when given, receives the cursor shown over the list
+// before the click, which the pick's cross-hair replaces.
+bool ArmPick(const Tolvane& tool, HCURSOR* listCursor = nullptr);
+
+// Rests the cursor on the point and waits until the list names exactly these
+// windows, top row first; the handles it names then.
+std::vector<std::string> HandlesAfterHover(const Tolvane& tool, POINT at,
+                                           const std::vector<HWND>& expected);
+std::vector<std::string> HandleTexts(const std::vector<HWND>& windows);
 
 // Every pixel of the virtual screen against one frame (or none) of the given line
 // width: red exactly on its outline. Names the first mismatches; empty when
@@ -256,9 +286,17 @@ struct Received {
     std::string copyBytes;
 };
 
-// A window class of this program with the procedure, the arrow cursor and
-// the window colour, for windows that answer in a way of their own.
-void RegisterFixtureClass(const char* name, WNDPROC procedure);
+// A window class of this program (or of the given module) with the
+// procedure, the arrow cursor and the window colour, for windows that answer
+// in a way of their own; the Unicode form leaves a class registered already
+// (a system class among them) as it is.
+void RegisterFixtureClass(const char* name, WNDPROC procedure = DefWindowProcA,
+                          HINSTANCE instance = GetModuleHandleA(nullptr));
+void RegisterFixtureClass(const wchar_t* name, WNDPROC procedure = DefWindowProcW);
+
+// A hidden popup of this process, of a class of its own with the given window
+// procedure: a target for messages sent to a window of the tool's process.
+HWND CreateInProcessTarget(const char* className, WNDPROC procedure);
 
 class FixtureThread;
 

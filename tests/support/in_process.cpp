@@ -1,5 +1,5 @@
 // Creates the real main window inside a test or benchmark process through the
-// tool's own start-up, and plain target windows of that process (user32).
+// tool's own start-up (user32).
 #include "in_process.h"
 
 #include "app/main_window.h"
@@ -9,17 +9,6 @@ HWND StartInProcessMainWindow()
     HWND main = StartTool(GetModuleHandleA(nullptr));
     KillTimer(main, TIMER_TRACK);
     return main;
-}
-
-HWND CreateInProcessTarget(const char* className, WNDPROC procedure)
-{
-    WNDCLASSA targetClass     = {};
-    targetClass.lpfnWndProc   = procedure;
-    targetClass.hInstance     = GetModuleHandleA(nullptr);
-    targetClass.lpszClassName = className;
-    RegisterClassA(&targetClass);
-    return CreateWindowExA(0, className, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                           targetClass.hInstance, nullptr);
 }
 
 void PumpPending()

@@ -10,10 +10,6 @@
 // that the caller decides when a refresh runs. Returns the main window.
 HWND StartInProcessMainWindow();
 
-// A hidden popup of this process, of a class of its own with the given window
-// procedure: a target for messages sent to a window of the tool's process.
-HWND CreateInProcessTarget(const char* className, WNDPROC procedure);
-
 // Handles what is queued for this thread (paints, activation) without
 // waiting for more.
 void PumpPending();

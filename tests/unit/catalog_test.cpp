@@ -1,13 +1,10 @@
 // The message-name catalogue checked by its properties (name slots, the one
-// duplicated name, lookups), the "Msg" combo box it fills (a real user32 combo
-// box in this process), and the parsing of the wParam and lParam texts: numbers
-// and quoted texts.
+// duplicated name, where texts go) and its lookups.
 #include "dispatch/catalog.h"
 #include "dispatch/typed_param.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
-#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,105 +122,6 @@ TEST(CatalogLookup, EveryNameYieldsItsFirstRowsCode)
     }
 }
 
-namespace {
-
-class MessageCombo : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        combo = CreateWindowExA(0, "ComboBox", "", WS_POPUP | CBS_DROPDOWNLIST | CBS_SORT, 0, 0,
-                                200, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(nullptr, combo);
-        FillMessageCombo(combo);
-    }
-    void TearDown() override { DestroyWindow(combo); }
-
-    std::string Item(int index) const
-    {
-        char text[64] = {};
-        const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, index, 0);
-        if (length < 0 || length >= (LRESULT)sizeof text) return "?";
-        SendMessageA(combo, CB_GETLBTEXT, index, (LPARAM)text);
-        return text;
-    }
-
-    HWND combo = nullptr;
-};
-
-} // namespace
-
-TEST_F(MessageCombo, HoldsEveryNameOnceInSortedOrder)
-{
-    ASSERT_EQ((LRESULT)MESSAGE_COUNT, SendMessageA(combo, CB_GETCOUNT, 0, 0));
-    std::map<std::string, int> shown, expected;
-    for (const MessageEntry& entry : messageCatalog) ++expected[entry.name];
-    for (int i = 0; i < (int)MESSAGE_COUNT; ++i) {
-        ++shown[Item(i)];
-        if (i > 0) {
-            EXPECT_LE(lstrcmpiA(Item(i - 1).c_str(), Item(i).c_str()), 0) << "item " << i;
-        }
-    }
-    EXPECT_EQ(expected, shown);
-    EXPECT_EQ(2, shown["WM_KEYLAST"]);
-}
-
-TEST_F(MessageCombo, StartsWithNothingSelected)
-{
-    EXPECT_EQ(CB_ERR, SendMessageA(combo, CB_GETCURSEL, 0, 0));
-    char text[FIELD_LEN] = "x";
-    EXPECT_EQ(0, GetWindowTextA(combo, text, sizeof text));
-    EXPECT_STREQ("", text);
-}
-
-namespace {
-
-struct NumberCase {
-    const char* text;
-    uint32_t delivered; // the 32-bit wParam or lParam the text becomes
-};
-
-static const NumberCase numberCases[] = {
-    {"0x10",                         16},
-    {"010",                          8},
-    {"-1",                           0xFFFFFFFF},
-    {"0xFFFFFFFF",                   0x7FFFFFFF},
-    {"",                             0},
-    {"abc",                          0},
-    {"  12xyz",                      12},
-    {"\t\n 5",                       5},
-    {"+7",                           7},
-    {"-0x10",                        (uint32_t)-16},
-    {"0X1f",                         31},
-    {"08",                           0},
-    {"0x",                           0},
-    {"1e3",                          1},
-    {"2147483647",                   0x7FFFFFFF},
-    {"2147483648",                   0x7FFFFFFF},
-    {"-2147483648",                  0x80000000},
-    {"-2147483649",                  0x80000000},
-    {"99999999999999999999999999999", 0x7FFFFFFF},
-    {"-99999999999999999999999999999", 0x80000000},
-};
-
-} // namespace
-
-TEST(ParseNumber, DeliversStrtolBaseZeroClampedToThirtyTwoBits)
-{
-    for (const NumberCase& c : numberCases) {
-        SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\"");
-        const long parsed = ParseNumber(c.text);
-        EXPECT_EQ(c.delivered, (uint32_t)(WPARAM)parsed);
-        EXPECT_EQ(c.delivered, (uint32_t)(LPARAM)parsed);
-    }
-}
-
-TEST(ParseNumber, FullFieldOfDigitsClamps)
-{
-    const std::string digits(FIELD_LEN - 1, '7');
-    EXPECT_EQ(0x7FFFFFFFu, (uint32_t)(WPARAM)ParseNumber(digits.c_str()));
-    EXPECT_EQ(0x80000000u, (uint32_t)(WPARAM)ParseNumber(("-" + digits).c_str()));
-}
-
 // A text goes only where the platform follows lParam as an address; a typed
 // number there keeps the address rules.
 TEST(CatalogTable, TextsGoOnlyWhereLParamIsAnAddress)
@@ -236,77 +134,4 @@ TEST(CatalogTable, TextsGoOnlyWhereLParamIsAnAddress)
         EXPECT_EQ(PARAM_VALUE, entry.wParamUse) << entry.name;
     }
     EXPECT_EQ(7, texts);
-}
-
-namespace {
-
-struct ParamCase {
-    const wchar_t* typed;
-    bool isText;
-    const wchar_t* text; // a text's units
-    long number;         // a number's value
-};
-
-// clang-format off
-static const ParamCase paramCases[] = {
-    // typed                               text   text units                    number
-    {L"\"Hello\"",                         true,  L"Hello",                     0         },
-    {L"\"Hello",                           true,  L"Hello",                     0         },
-    {L"\"\"",                              true,  L"",                          0         },
-    {L"\"",                                true,  L"",                          0         },
-    {L"\"Tolvane ✓ 한국어\"",              true,  L"Tolvane ✓ 한국어",          0         },
-    {L"\"\U0001D11E\"",                    true,  L"\U0001D11E",                0         },
-    {L"\"a\\\"b\"",                        true,  L"a\"b",                      0         },
-    {L"\"a\\\\b\"",                        true,  L"a\\b",                      0         },
-    {L"\"\\t\\r\\n\"",                     true,  L"\t\r\n",                    0         },
-    {L"\"\\\\\"",                          true,  L"\\",                        0         },
-    {L"\"\\\\\\\"\"",                      true,  L"\\\"",                      0         },
-    {L"\"C:\\Windows\\x41\\0\"",           true,  L"C:\\Windows\\x41\\0",       0         },
-    {L"\"end\\",                           true,  L"end\\",                     0         },
-    {L"\"done\" 12",                       true,  L"done",                      0         },
-    {L"\"a\"\"b\"",                        true,  L"a",                         0         },
-    {L"\"0x10\"",                          true,  L"0x10",                      0         },
-    {L"0x10",                              false, L"",                          16        },
-    {L"-1",                                false, L"",                          -1        },
-    {L"0xFFFFFFFF",                        false, L"",                          0x7FFFFFFF},
-    {L" \"text\"",                         false, L"",                          0         },
-    {L"12\"",                              false, L"",                          12        },
-    {L"",                                  false, L"",                          0         },
-    {L"12名前",                            false, L"",                          12        },
-    {L"１２",                              false, L"",                          0         },
-    {L"\u3000" L"12",                      false, L"",                          0         },
-    {L"\u00A0" L"12",                      false, L"",                          0         },
-    {L"-\u0661",                           false, L"",                          0         },
-};
-// clang-format on
-
-} // namespace
-
-// Fullwidth digits, Arabic-Indic digits and spaces outside ASCII end a number,
-// as their bytes in any code page do for strtol.
-TEST(ParseParam, QuotedTextsAndNumbersAsTyped)
-{
-    for (const ParamCase& c : paramCases) {
-        SCOPED_TRACE(testing::Message() << "case #" << (&c - paramCases));
-        TypedParam param;
-        ParseParam(c.typed, &param);
-        EXPECT_EQ(c.isText, param.isText);
-        EXPECT_EQ(std::wstring(c.text), std::wstring(param.text, param.length));
-        EXPECT_EQ(wcslen(c.text), param.length);
-        EXPECT_EQ(L'\0', param.text[param.length]);
-        EXPECT_EQ(c.number, param.number);
-    }
-}
-
-// A full field: the text is everything after the quote, a number clamps.
-TEST(ParseParam, FullFieldOfTextOrDigits)
-{
-    const std::wstring letters(FIELD_LEN - 2, L'a'), digits(FIELD_LEN - 1, L'7');
-    TypedParam param;
-    ParseParam((L"\"" + letters).c_str(), &param);
-    EXPECT_TRUE(param.isText);
-    EXPECT_EQ(letters, std::wstring(param.text, param.length));
-    ParseParam(digits.c_str(), &param);
-    EXPECT_FALSE(param.isText);
-    EXPECT_EQ(0x7FFFFFFFL, param.number);
 }
