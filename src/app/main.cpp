@@ -3,7 +3,6 @@
 // and shutdown (user32).
 #include "app/main_window.h"
 #include "core/message_source.h"
-#include "inspect/overlay.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
@@ -11,9 +10,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     // with a code that says so, instead of waiting in a loop without windows.
     HWND main = StartTool(instance);
     if (!main) return 1;
-    ShowWindow(main, SW_SHOWNORMAL);
-    UpdateWindow(main);
-    ShowOverlay();
+    ShowTool(main);
 
     // Translated for the main window whichever of its controls has the focus.
     HACCEL shortcuts = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));

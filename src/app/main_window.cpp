@@ -54,6 +54,13 @@ HWND StartTool(HINSTANCE instance)
     return main;
 }
 
+void ShowTool(HWND main)
+{
+    ShowWindow(main, SW_SHOWNORMAL);
+    UpdateWindow(main);
+    ShowOverlay();
+}
+
 void EndTool()
 {
     UnregisterClassA(MAIN_CLASS_NAME, app.instance);

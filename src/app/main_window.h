@@ -8,6 +8,8 @@
 // its creation sequence (which arms the tick). Null when the main window
 // cannot be created; everything is then released again.
 HWND StartTool(HINSTANCE instance);
+// The main window and every pane of the overlay on screen, as the tool starts.
+void ShowTool(HWND main);
 // After the main window is gone: the class and the font.
 void EndTool();
 

@@ -117,10 +117,7 @@ int main(int argc, char** argv)
     QueryPerformanceFrequency(&f);
     frequency = (double)f.QuadPart;
 
-    HWND main = StartInProcessMainWindow();
-    ShowWindow(main, SW_SHOWNORMAL);
-    UpdateWindow(main);
-    ShowOverlay();
+    HWND main = StartShownInProcessMainWindow();
     PumpPending();
 
     ws::Monitor monitors[ws::MONITOR_MAX];

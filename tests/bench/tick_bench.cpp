@@ -439,11 +439,7 @@ int main(int argc, char** argv)
     QueryPerformanceFrequency(&f);
     frequency = (double)f.QuadPart;
 
-    HWND main = StartInProcessMainWindow();
-    ShowWindow(main, SW_SHOWNORMAL);
-    UpdateWindow(main);
-    ShowWindow(app.overlayWindow, SW_SHOWNORMAL);
-    UpdateWindow(app.overlayWindow);
+    HWND main = StartShownInProcessMainWindow();
 
     // The foreign trees go before the in-process ones are built: both sets
     // lie at the same places on the screen.

@@ -25,8 +25,7 @@ class MainWindowEnvironment : public testing::Environment {
   public:
     void SetUp() override
     {
-        ShowWindow(StartInProcessMainWindow(), SW_SHOWNORMAL);
-        ShowOverlay();
+        StartShownInProcessMainWindow();
         PumpPending();
     }
 };

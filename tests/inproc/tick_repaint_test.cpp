@@ -96,9 +96,7 @@ class TickRepaint : public testing::Test {
   protected:
     void SetUp() override
     {
-        HWND main = StartInProcessMainWindow();
-        ShowWindow(main, SW_SHOWNORMAL);
-        ShowWindow(app.overlayWindow, SW_SHOWNORMAL);
+        StartShownInProcessMainWindow();
         left  = Fixture(leftRect);
         right = Fixture(rightRect);
         PumpPending();

@@ -11,6 +11,13 @@ HWND StartInProcessMainWindow()
     return main;
 }
 
+HWND StartShownInProcessMainWindow()
+{
+    HWND main = StartInProcessMainWindow();
+    ShowTool(main);
+    return main;
+}
+
 void PumpPending()
 {
     MSG msg;

@@ -9,6 +9,8 @@
 // window with its overlay and tray icon), with the tracking timer stopped so
 // that the caller decides when a refresh runs. Returns the main window.
 HWND StartInProcessMainWindow();
+// The same, with the main window and the overlay shown as the exe shows them.
+HWND StartShownInProcessMainWindow();
 
 // Handles what is queued for this thread (paints, activation) without
 // waiting for more.
